@@ -1,0 +1,319 @@
+#ifndef VELK_CALLBACKS_JSON_WRITER_HPP
+#define VELK_CALLBACKS_JSON_WRITER_HPP
+
+#include <velk/callbacks/structured_writer.hpp>
+
+#include <Eigen/Core>
+
+#include <cmath>
+#include <complex>
+#include <cstddef>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velk {
+namespace callbacks {
+
+// A structured writer that prints one indented JSON object per stream.
+// Owns its stream, which may be null: then every operation does nothing.
+// Never flushes; the output is complete once the writer is destroyed.
+// Infinities and NaN are written as the bare tokens Inf, -Inf and NaN.
+template <typename Stream, typename Deleter = std::default_delete<Stream>>
+class json_writer : public structured_writer {
+ public:
+  explicit json_writer(std::unique_ptr<Stream, Deleter>&& output)
+      : output_stream(std::move(output)) {}
+
+  // A moved writer starts afresh: only the stream changes hands.
+  json_writer(json_writer&& other) noexcept
+      : output_stream(std::move(other.output_stream)) {}
+  json_writer& operator=(json_writer&& other) noexcept {
+    output_stream = std::move(other.output_stream);
+    member_written = false;
+    record_depth = 0;
+    return *this;
+  }
+  json_writer(const json_writer&) = delete;
+  json_writer& operator=(const json_writer&) = delete;
+
+  void begin_record() override {
+    if (!output_stream) return;
+    write_sep();
+    *output_stream << "{";
+    ++record_depth;
+    member_written = false;
+  }
+
+  void begin_record(const std::string& key) override {
+    if (!output_stream) return;
+    write_sep();
+    write_key(key);
+    *output_stream << "{";
+    ++record_depth;
+    member_written = false;
+  }
+
+  void end_record() override {
+    if (!output_stream) return;
+    --record_depth;
+    *output_stream << '\n';
+    write_indent();
+    *output_stream << "}";
+    if (record_depth <= 0)
+      *output_stream << '\n';
+    else
+      member_written = true;
+  }
+
+  void write(const std::string& key) override {
+    if (!output_stream) return;
+    write_sep();
+    write_key(key);
+    *output_stream << "null";
+  }
+
+  void write(const std::string& key, const std::string& value) override {
+    if (!output_stream) return;
+    write_sep();
+    write_key(key);
+    write_quoted(value);
+  }
+
+  void write(const std::string& key, bool value) override {
+    if (!output_stream) return;
+    write_sep();
+    write_key(key);
+    *output_stream << (value ? "true" : "false");
+  }
+
+  void write(const std::string& key, int value) override {
+    write_int_like(key, value);
+  }
+  void write(const std::string& key, std::size_t value) override {
+    write_int_like(key, value);
+  }
+  void write(const std::string& key, long long value) override {
+    write_int_like(key, value);
+  }
+  void write(const std::string& key, unsigned int value) override {
+    write_int_like(key, value);
+  }
+
+  void write(const std::string& key, double value) override {
+    if (!output_stream) return;
+    write_sep();
+    write_key(key);
+    write_value(value);
+  }
+
+  void write(const std::string& key, std::complex<double> value) override {
+    if (!output_stream) return;
+    write_sep();
+    write_key(key);
+    write_complex(value);
+  }
+
+  void write(const std::string& key,
+             const std::vector<double>& values) override {
+    if (!output_stream) return;
+    write_sep();
+    write_key(key);
+    write_list(values.size(), [&](std::size_t i) { write_value(values[i]); });
+  }
+
+  void write(const std::string& key,
+             const std::vector<std::string>& values) override {
+    if (!output_stream) return;
+    write_sep();
+    write_key(key);
+    write_list(values.size(), [&](std::size_t i) { write_quoted(values[i]); });
+  }
+
+  void write(const std::string& key,
+             const std::vector<std::complex<double>>& values) override {
+    if (!output_stream) return;
+    write_sep();
+    write_key(key);
+    write_list(values.size(),
+               [&](std::size_t i) { write_complex(values[i]); });
+  }
+
+  void write(const std::string& key, const std::vector<int>& values) override {
+    if (!output_stream) return;
+    write_sep();
+    write_key(key);
+    write_list(values.size(),
+               [&](std::size_t i) { *output_stream << values[i]; });
+  }
+
+  // Row by row, each row a bracketed list, all on one line.
+  void write(const std::string& key,
+             const Eigen::Matrix<double, -1, -1>& values) override {
+    if (!output_stream) return;
+    write_sep();
+    write_key(key);
+    write_list(static_cast<std::size_t>(values.rows()), [&](std::size_t i) {
+      write_list(static_cast<std::size_t>(values.cols()), [&](std::size_t j) {
+        write_value(values(i, j));
+      });
+    });
+  }
+
+  void write(const std::string& key,
+             const Eigen::Matrix<double, -1, 1>& values) override {
+    write_eigen_vector(key, values);
+  }
+
+  void write(const std::string& key,
+             const Eigen::Matrix<double, 1, -1>& values) override {
+    write_eigen_vector(key, values);
+  }
+
+  // A null pointer carries no text and is written as null.
+  void write(const std::string& key, const char* value) override {
+    if (!output_stream) return;
+    write_sep();
+    write_key(key);
+    if (value == nullptr)
+      *output_stream << "null";
+    else
+      write_quoted(std::string(value));
+  }
+
+  // The comma that ends the previous member of the open record, if any,
+  // then the newline that starts this one.
+  void write_sep() {
+    if (!output_stream) return;
+    if (member_written)
+      *output_stream << ",";
+    else
+      member_written = true;
+    *output_stream << '\n';
+  }
+
+  // Two blanks per open record, then "key" : .
+  void write_key(const std::string& key) {
+    if (!output_stream) return;
+    write_indent();
+    *output_stream << '"' << process_string(key) << "\" : ";
+  }
+
+  void write_value(double x) {
+    if (!output_stream) return;
+    if (std::fabs(x) > std::numeric_limits<double>::max())
+      *output_stream << (x > 0 ? "Inf" : "-Inf");
+    else if (std::isnan(x))
+      *output_stream << "NaN";
+    else
+      *output_stream << x;
+  }
+
+  template <typename T>
+  void write_int_like(const std::string& key, T value) {
+    if (!output_stream) return;
+    write_sep();
+    write_key(key);
+    *output_stream << value;
+  }
+
+  // JSON string escaping. Characters with a two-character escape get it;
+  // every other byte below 0x20 becomes \u00XX, since JSON allows no raw
+  // control characters inside a string. Every other byte, UTF-8
+  // sequences included, is copied unchanged.
+  std::string process_string(const std::string& text) const {
+    static constexpr char chars_to_escape[] = "\\\"/\b\f\n\r\t";
+    static constexpr char chars_to_replace[] = "\\\"/bfnrt";
+    static constexpr char hex_digits[] = "0123456789abcdef";
+    constexpr std::size_t n_escapes = sizeof(chars_to_escape) - 1;
+
+    auto short_escape = [&](char c) {
+      return static_cast<const char*>(
+          std::memchr(chars_to_escape, c, n_escapes));
+    };
+
+    // Sizes the result exactly so it is built in one buffer.
+    std::size_t length = 0;
+    for (char c : text) {
+      if (short_escape(c) != nullptr)
+        length += 2;
+      else if (static_cast<unsigned char>(c) < 0x20)
+        length += 6;
+      else
+        length += 1;
+    }
+    if (length == text.size()) return text;
+
+    std::string escaped;
+    escaped.reserve(length);
+    for (char c : text) {
+      const char* found = short_escape(c);
+      const auto byte = static_cast<unsigned char>(c);
+      if (found != nullptr) {
+        escaped += '\\';
+        escaped += chars_to_replace[found - chars_to_escape];
+      } else if (byte < 0x20) {
+        escaped += "\\u00";
+        escaped += hex_digits[byte >> 4];
+        escaped += hex_digits[byte & 0xF];
+      } else {
+        escaped += c;
+      }
+    }
+    return escaped;
+  }
+
+ private:
+  void write_indent() {
+    for (int i = 0; i < record_depth; ++i) *output_stream << "  ";
+  }
+
+  void write_quoted(const std::string& text) {
+    *output_stream << '"' << process_string(text) << '"';
+  }
+
+  void write_complex(const std::complex<double>& value) {
+    *output_stream << "[";
+    write_value(value.real());
+    *output_stream << ", ";
+    write_value(value.imag());
+    *output_stream << "]";
+  }
+
+  // "[ ", the elements separated by ", ", " ]"; so an empty list is "[  ]".
+  template <typename F>
+  void write_list(std::size_t size, F&& write_element) {
+    *output_stream << "[ ";
+    for (std::size_t i = 0; i < size; ++i) {
+      if (i > 0) *output_stream << ", ";
+      write_element(i);
+    }
+    *output_stream << " ]";
+  }
+
+  template <typename EigenVector>
+  void write_eigen_vector(const std::string& key, const EigenVector& values) {
+    if (!output_stream) return;
+    write_sep();
+    write_key(key);
+    write_list(static_cast<std::size_t>(values.size()),
+               [&](std::size_t i) { write_value(values(i)); });
+  }
+
+  std::unique_ptr<Stream, Deleter> output_stream;
+  bool member_written = false;
+  int record_depth = 0;
+};
+
+extern template class json_writer<std::ofstream>;
+extern template class json_writer<std::ostream>;
+
+}  // namespace callbacks
+}  // namespace velk
+
+#endif
