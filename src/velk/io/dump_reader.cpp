@@ -182,10 +182,10 @@ void dump_reader::scan_value() {
     if (!scan_char(')')) throw_syntax_error();
     var_dims.push_back(stack_i.size() + stack_r.size());
   } else if (scan_chars("integer")) {
-    if (!scan_zeros(false)) throw_syntax_error();
+    if (!scan_zero_integers()) throw_syntax_error();
     var_dims.push_back(stack_i.size());
   } else if (scan_chars("double")) {
-    if (!scan_zeros(true)) throw_syntax_error();
+    if (!scan_zero_doubles()) throw_syntax_error();
     var_dims.push_back(stack_r.size());
   } else if (scan_chars("structure")) {
     scan_struct_value();
@@ -354,9 +354,9 @@ void dump_reader::scan_struct_value() {
   // A malformed value is not reported here: what follows it then fails to
   // match, or the value count disagrees with the dims.
   if (scan_chars("integer")) {
-    scan_zeros(false);
+    scan_zero_integers();
   } else if (scan_chars("double")) {
-    scan_zeros(true);
+    scan_zero_doubles();
   } else if (scan_char('c')) {
     scan_seq_value();
   } else {

@@ -45,6 +45,10 @@ class dump_reader {
   bool scan_name_unquoted();
   void scan_value();
   void scan_number();
+  // "(" count ")" or "()", pushing count zeros; false when a parenthesis
+  // is missing.
+  bool scan_zero_integers() { return scan_zeros(false); }
+  bool scan_zero_doubles() { return scan_zeros(true); }
   bool scan_zeros(bool real);
   bool scan_seq_value();
   void scan_struct_value();
