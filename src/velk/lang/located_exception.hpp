@@ -1,0 +1,37 @@
+#ifndef VELK_LANG_LOCATED_EXCEPTION_HPP
+#define VELK_LANG_LOCATED_EXCEPTION_HPP
+
+#include <string>
+
+namespace velk {
+namespace lang {
+
+// A standard exception of type E that carries no text of its own, given the
+// located text of a failure and the name of the original type. A handler
+// for E still catches it. Owns its message.
+template <typename E>
+class located_exception : public E {
+ public:
+  // The text is what, then " [origin: ", origin, "]". Building it can only
+  // fail for lack of memory, which ends the process (noexcept).
+  located_exception(const std::string& what, const std::string& origin) noexcept
+      : E() {
+    message.reserve(what.size() + 10);
+    message += what;
+    message += " [origin: ";
+    message += origin;
+    message += "]";
+  }
+
+  ~located_exception() noexcept override {}
+
+  const char* what() const noexcept override { return message.c_str(); }
+
+ private:
+  std::string message;
+};
+
+}  // namespace lang
+}  // namespace velk
+
+#endif
