@@ -1,0 +1,114 @@
+// Time per evaluation of the korvex model's log density on doubles and of
+// its gradient (log_prob_propto_jacobian on var, one reverse sweep), on the
+// realistic example (2 x 20 x 200) and the large one (2 x 30 x 300), and the
+// ratio gradient / double for each.
+
+#include <models/korvex/korvex_model.hpp>
+#include <velk/io/dump.hpp>
+#include <velk/json/json_data.hpp>
+#include <velk/model/log_prob_grad.hpp>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using korvex_model_namespace::korvex_model;
+
+korvex_model& example_model(const std::string& name) {
+  static std::map<std::string, std::unique_ptr<korvex_model>> models;
+  auto& m = models[name];
+  if (!m) {
+    const std::string path =
+        std::string(KORVEX_SOURCE_DIR) + "/examples/" + name + ".data.json";
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot open " + path);
+    velk::json::json_data data(in);
+    m = std::make_unique<korvex_model>(data);
+  }
+  return *m;
+}
+
+// Near where a fit lies: beta around 0.3, scales around 0.4, bonus weights
+// around 0.
+std::vector<double> realistic_point(const korvex_model& m, int nC) {
+  std::mt19937 rng(1);
+  std::uniform_real_distribution<double> u(-0.5, 0.5);
+  std::vector<double> theta;
+  for (double centre : {-3.5, 0.0, -1.0, -1.0})
+    for (int c = 0; c < nC; ++c) theta.push_back(centre + u(rng));
+  const std::size_t n_cs = (m.num_params_r() - 4 * nC) / 2;
+  for (std::size_t k = 0; k < n_cs; ++k) theta.push_back(-3.5 + u(rng));
+  for (std::size_t k = 0; k < n_cs; ++k) theta.push_back(2 * u(rng));
+  return theta;
+}
+
+void log_prob_double(benchmark::State& state, const std::string& name) {
+  const korvex_model& m = example_model(name);
+  std::vector<double> theta = realistic_point(m, 2);
+  std::vector<int> params_i;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(m.log_prob_jacobian(theta, params_i, nullptr));
+}
+
+void log_prob_gradient(benchmark::State& state, const std::string& name) {
+  const korvex_model& m = example_model(name);
+  const std::vector<double> theta = realistic_point(m, 2);
+  std::vector<int> params_i;
+  std::vector<double> g;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        velk::model::log_prob_grad<true, true>(m, theta, params_i, g));
+    benchmark::ClobberMemory();
+  }
+}
+
+BENCHMARK_CAPTURE(log_prob_double, realistic, std::string("realistic"))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(log_prob_gradient, realistic, std::string("realistic"))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(log_prob_double, large, std::string("large"))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(log_prob_gradient, large, std::string("large"))
+    ->Unit(benchmark::kMicrosecond);
+
+// Keeps each run's time per iteration so that the ratios can be printed
+// after the table.
+class ratio_reporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> seconds;
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+        seconds[r.benchmark_name()] =
+            r.real_accumulated_time / static_cast<double>(r.iterations);
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  ratio_reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (const char* set : {"realistic", "large"}) {
+    const auto d = reporter.seconds.find(std::string("log_prob_double/") + set);
+    const auto g =
+        reporter.seconds.find(std::string("log_prob_gradient/") + set);
+    if (d == reporter.seconds.end() || g == reporter.seconds.end()) continue;
+    std::printf("%-9s double %9.1f us  gradient %9.1f us  ratio %.2f\n", set,
+                d->second * 1e6, g->second * 1e6, g->second / d->second);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
