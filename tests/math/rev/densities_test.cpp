@@ -124,6 +124,22 @@ TEST_F(densities, normal_records_a_result_node_and_three_edges) {
   EXPECT_EQ(vm::tape().passive_stack.back(), static_cast<vm::vari_base*>(lp.vi_));
 }
 
+// One edge per operand in the order y, mu, sigma: the newest entry, which
+// the sweep runs first, is sigma's.
+TEST_F(densities, normal_edges_are_recorded_y_then_mu_then_sigma) {
+  var y(0.5), mu(0.25), sigma(2.0);
+  const std::size_t first = vm::tape().chain_stack.size();
+  var lp = vm::normal_lpdf<false>(y, mu, sigma);
+  ASSERT_EQ(vm::tape().chain_stack.size(), first + 3);
+  lp.adj() = 1.0;
+  const var* operands[3] = {&y, &mu, &sigma};
+  for (int e = 0; e < 3; ++e) {
+    SCOPED_TRACE(e);
+    vm::tape().chain_stack[first + e]->chain();
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(operands[k]->adj() != 0.0, k <= e) << k;
+  }
+}
+
 TEST_F(densities, normal_checks_in_order_with_their_texts) {
   struct row {
     const char* label;

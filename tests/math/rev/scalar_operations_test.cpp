@@ -168,6 +168,12 @@ TEST_F(scalar_operations, products_use_the_multiply_nodes) {
   auto* op = static_cast<velk::math::op_vv_vari*>(vv.vi_);
   EXPECT_EQ(op->avi_, a.vi_);
   EXPECT_EQ(op->bvi_, b.vi_);
+  // A double on the left records the same node as on the right.
+  var dv = 4.0 * a;
+  auto* left = dynamic_cast<velk::math::internal::multiply_vd_vari*>(dv.vi_);
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(left->avi_, a.vi_);
+  EXPECT_EQ(left->bd_, 4.0);
 }
 
 struct guard_case {

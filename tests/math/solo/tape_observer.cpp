@@ -114,6 +114,27 @@ TEST_F(observer, gradient_on_main_thread_after_parallel_work) {
   EXPECT_EQ(small_gradient(), 7.0);
 }
 
+// An observer activated inside a task arena watches that arena, and the
+// scheduler reports the constructing thread leaving it at the end of every
+// execute; the tape must outlive those reports.
+TEST_F(observer, owner_leaving_the_arena_it_was_built_in_keeps_the_tape) {
+  tbb::task_arena arena(2);
+  std::unique_ptr<ad_tape_observer> obs;
+  arena.execute([&] { obs = std::make_unique<ad_tape_observer>(); });
+  auto* tape = current_tape();
+  ASSERT_NE(tape, nullptr);
+  std::atomic<int> work{0};
+  arena.execute([&] { tbb::parallel_for(0, 1000, [&](int) { work.fetch_add(1); }); });
+  EXPECT_EQ(work.load(), 1000);
+  ASSERT_EQ(current_tape(), tape);
+  EXPECT_EQ(small_gradient(), 7.0);
+  arena.execute([&] { EXPECT_EQ(small_gradient(), 7.0); });
+  ASSERT_EQ(current_tape(), tape);
+  EXPECT_EQ(small_gradient(), 7.0);
+  obs.reset();
+  EXPECT_EQ(current_tape(), nullptr);
+}
+
 TEST_F(observer, scheduler_workers_share_the_tape) {
   ad_tape_observer obs;
   auto* tape = current_tape();
