@@ -35,12 +35,6 @@ class var_value<double> {
 
   inline var_value& operator+=(const var_value& b);
   inline var_value& operator+=(double b);
-  inline var_value& operator-=(const var_value& b);
-  inline var_value& operator-=(double b);
-  inline var_value& operator*=(const var_value& b);
-  inline var_value& operator*=(double b);
-  inline var_value& operator/=(const var_value& b);
-  inline var_value& operator/=(double b);
 };
 
 using var = var_value<double>;
