@@ -311,6 +311,12 @@ struct error_case {
   std::string propto_message = "";  // when the double propto forms differ
 };
 
+const std::string kLoc29 =
+    " (in 'korvex.velk', line 29, column 2 to column 53)";
+const std::string kLoc54 =
+    " (in 'korvex.velk', line 54, column 6 to column 34)";
+const std::string kLoc56 =
+    " (in 'korvex.velk', line 56, column 6 to column 51)";
 const std::string kLoc36 =
     " (in 'korvex.velk', line 36, column 2 to column 42)";
 const std::string kLoc53 =
@@ -343,6 +349,19 @@ TEST(KorvexLogProb, FailuresAreLocated) {
       {"one value short",
        {0, 0, 0, 0, 0},
        "Exception: no more scalars to read" + kLoc36},
+      {"no values at all", {}, "Exception: no more scalars to read" + kLoc29},
+      {"phi_sd NaN",
+       {0, 0, 0, nan, 0, 0},
+       "Exception: cauchy_lpdf: Random variable is nan, but must be not nan!" +
+           kLoc54,
+       "Exception: normal_lpdf: Scale parameter is nan, but must be "
+       "positive!" +
+           kLoc56},
+      {"phi_mu infinite",
+       {0, inf, 0, 0, 0, 0},
+       "Exception: normal_lpdf: Location parameter is inf, but must be "
+       "finite!" +
+           kLoc56},
   };
   const korvex_model m =
       korvex_test::make_model(constant_data(1, 1, 1, 2, 60.0), format::json);

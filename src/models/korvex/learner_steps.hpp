@@ -70,9 +70,11 @@ inline velk::math::arena_vector choice_log_odds(const velk::math::var& beta,
         const double b = bvi->value;
         const double p = pvi->value;
         for (Eigen::Index k = 0; k < n; ++k) {
+          // Multiplied in the order of the node-by-node chain (beta times
+          // the vector v + eb, eb = phi sig), so the adjoints round alike.
           const double g = los[k].vi_->adjoint;
-          bvi->adjoint += g * (state[k] + p * state[n + k]);
-          pvi->adjoint += g * (b * state[n + k]);
+          bvi->adjoint += (state[k] + state[n + k] * p) * g;
+          pvi->adjoint += state[n + k] * (b * g);
         }
       });
   return lo;
