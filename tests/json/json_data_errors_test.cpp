@@ -20,6 +20,12 @@ std::string parse_error(std::size_t offset, const std::string& text) {
          + ": \n" + text + "\n";
 }
 
+std::string repeat(const std::string& text, std::size_t n) {
+  std::string out;
+  for (std::size_t k = 0; k < n; ++k) out += text;
+  return out;
+}
+
 void expect_errors(const std::vector<error_case>& table) {
   for (const auto& row : table) {
     std::istringstream in(row.json);
@@ -36,6 +42,11 @@ void expect_errors(const std::vector<error_case>& table) {
 
 TEST(JsonDataErrors, Syntax) {
   const std::string refused = "expecting start of object ({) or array ([)";
+  const std::string object_comma = "Missing a comma or '}' after an object member.";
+  const std::string array_comma =
+      "Missing a comma or ']' after an array element or found a zero padded "
+      "number.";
+  const std::string deep = "arrays and objects nested more than 1000 levels deep";
   expect_errors({
       {"empty input", "", parse_error(0, "The document is empty.")},
       {"blanks and line breaks only", " \r\n\t\n",
@@ -72,6 +83,14 @@ TEST(JsonDataErrors, Syntax) {
       {"Infinity cut short", R"({"a": Infinit})",
        parse_error(13, "Invalid value.")},
       {"minus alone", R"({"a": -})", parse_error(7, "Invalid value.")},
+      {"NaN with a fraction", R"({"a": [NaN.5]})", parse_error(10, array_comma)},
+      {"Infinity with a fraction", R"({"a": Infinity.25})",
+       parse_error(14, object_comma)},
+      {"NaN with an exponent", R"({"a": NaNe300})", parse_error(9, object_comma)},
+      {"NaN with a fraction and an exponent", R"({"a": NaN.0e300})",
+       parse_error(9, object_comma)},
+      {"-Inf with an exponent", R"({"a": [1, -InfE2]})",
+       parse_error(14, array_comma)},
       {"bad hex digit", R"({"a": "\u12G4"})",
        parse_error(7, "Incorrect hex digit after \\u escape in string.")},
       {"lone high surrogate", R"({"a": "\uD800x"})",
@@ -98,12 +117,23 @@ TEST(JsonDataErrors, Syntax) {
        parse_error(6, "Number too big to be stored in double.")},
       {"root number beyond double", "1.8e308",
        parse_error(0, "Number too big to be stored in double.")},
+      {"digits times exponent beyond double", R"({"a": [23372036851e300]})",
+       parse_error(7, "Number too big to be stored in double.")},
+      {"number cut short by a sign", R"({"a": [1.5-3]})",
+       parse_error(10, array_comma)},
       {"missing fraction", R"({"a": 1.})",
        parse_error(8, "Missing fraction part in number.")},
       {"missing exponent", R"({"a": 1e+})",
        parse_error(9, "Missing exponent in number.")},
       {"syntax error inside a skipped member", R"({"_a": [1, }})",
        parse_error(11, "Invalid value.")},
+      {"1001 levels of nesting",
+       "{\"a\": " + std::string(1000, '[') + std::string(1000, ']') + "}",
+       parse_error(1006, deep)},
+      {"two million brackets do not overflow the stack",
+       "{\"a\": " + std::string(2000000, '['), parse_error(1006, deep)},
+      {"objects nested deep inside a skipped member",
+       "{\"_a\": " + repeat("{\"k\": ", 1000), parse_error(6002, deep)},
   });
 }
 
@@ -169,6 +199,8 @@ TEST(JsonDataErrors, Content) {
        "Variable t.x, not array of tuples."},
       {"empty object as element", R"({"a": [{}]})",
        "Variable , ill-formed array."},
+      {"early end closes an array past its depth", R"({"a": [{"b": [[{}]]}]})",
+       "Variable a, ill-formed array."},
   });
 }
 

@@ -115,6 +115,20 @@ TEST(JsonDataRead, ShapesAndTypes) {
         {"c", false, {1.7976931348623157e308}, {}},
         {"d", false, {4.9e-324}, {}}}},
       {"underflow gives zero", R"({"x": 1e-400})", {{"x", false, {0.0}, {}}}},
+      // RapidJSON's own conversion returns garbage or reads outside its
+      // tables for each of these.
+      {"zeros with many decimals or a large exponent",
+       R"({"x": [0.000000000000000000000000000, 0e40, -0.0E+300, 0.0e-400]})",
+       {{"x", false, {0.0, 0.0, -0.0, 0.0}, {4}}}},
+      {"just below the double range",
+       R"({"x": [1.2345678901234567e-340, 0.0000000000000001e-324, 8e-324]})",
+       {{"x", false, {0.0, 0.0, 1e-323}, {3}}}},
+      {"21 digits after 2^64 - 1",
+       R"({"x": [184467440737095516156, 18446744073709551615.5, -1.84467440737095516155e5]})",
+       {{"x", false, {1.8446744073709552e20, 18446744073709551616.0,
+                      -184467.44073709551}, {3}}}},
+      {"long mantissa", "{\"x\": 0.3" + std::string(700, '0') + "1}",
+       {{"x", false, {0.3}, {}}}},
       {"bare non-finite tokens",
        R"({"a": NaN, "b": Inf, "c": -Inf, "d": Infinity, "e": -Infinity, "f": -NaN})",
        {{"a", false, {nan}, {}}, {"b", false, {inf}, {}},
@@ -129,10 +143,17 @@ TEST(JsonDataRead, ShapesAndTypes) {
        {{"x", false, {1, nan}, {2}}}},
       {"bare tokens in a 2-D array", R"({"x": [[Infinity, 1], [2, NaN]]})",
        {{"x", false, {inf, 2, 1, nan}, {2, 2}}}},
+      {"names that spell a token and go on",
+       R"({"Inf": -Inf, "t": {"NaN.e": NaN , "Inference": Infinity, "a\"Inf.": 2e1}})",
+       {{"Inf", false, {-inf}, {}}, {"t.NaN.e", false, {nan}, {}},
+        {"t.Inference", false, {inf}, {}}, {"t.a\"Inf.", false, {20}, {}}}},
       {"members that are not variable names are skipped whole",
        R"({"_a": [null, true, "s", {"b": 1}], "1x": 1, "a-b": {"c": null},
            "": 2, "ok": 1, "x y": [[1], 2]})",
        {{"ok", true, {1}, {}}}},
+      {"empty objects inside a skipped member hide what follows them",
+       R"({"_a": {"e": {}, "f": null, "g": [{}], "h": 1}, "ok": 2})",
+       {{"ok", true, {2}, {}}}},
       {"empty root", "{}", {}},
       {"names in byte order", R"({"b": 1.5, "B": 2.5, "a": 0.5})",
        {{"B", false, {2.5}, {}}, {"a", false, {0.5}, {}},
@@ -149,6 +170,12 @@ TEST(JsonDataRead, Tuples) {
   const std::vector<read_case> table = {
       {"empty tuple stores nothing", R"({"t": {}, "u": 1})",
        {{"u", true, {1}, {}}}},
+      {"empty tuple member keeps its siblings in the tuple",
+       R"({"t": {"e": {}, "f": 1, "u": {"g": {}}, "h": [2.5]}})",
+       {{"t.f", true, {1}, {}}, {"t.h", false, {2.5}, {1}}}},
+      {"empty tuple member in an array of tuples",
+       R"({"a": [{"e": {}, "x": 1}, {"e": {}, "x": 2}]})",
+       {{"a.x", true, {1, 2}, {2}}}},
       {"tuple members", R"({"t": {"1": 2, "2": [1.5, 2]}})",
        {{"t.1", true, {2}, {}}, {"t.2", false, {1.5, 2}, {2}}}},
       {"inner names are kept unchanged", R"({"t": {"a b": 1, "_c": 2}})",
@@ -179,6 +206,16 @@ TEST(JsonDataRead, Tuples) {
        R"({"a": [{"x": 1}, 5]})", {{"a.x", true, {1}, {1}}}},
   };
   for (const auto& row : table) expect_context(row);
+}
+
+TEST(JsonDataRead, NestingUpToTheLimitIsRead) {
+  // The root object and 999 arrays: 1000 levels.
+  std::istringstream in("{\"a\": " + std::string(999, '[')
+                        + std::string(999, ']') + "}");
+  const velk::json::json_data data(in);
+  std::vector<std::size_t> dims(999, 1);
+  dims.back() = 0;
+  EXPECT_EQ(dims, data.dims_i("a"));
 }
 
 TEST(JsonDataRead, ConvertOffsetMatchesIndexFormula) {

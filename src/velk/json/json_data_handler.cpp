@@ -220,11 +220,17 @@ void json_data_handler::start_object() {
 }
 
 void json_data_handler::end_object() {
+  // The pop below closes the object's last member. An empty object has
+  // none: its own name stays on the stack for the member that holds it to
+  // close, or the sibling after it would lose its prefix. An empty element
+  // of an array of tuples keeps the early end it always had.
+  const bool empty = last_event == after_object_start;
   last_event = after_object_end;
   if (skipping) {
-    if (!key_stack.empty()) pop_key();
+    if (!empty && !key_stack.empty()) pop_key();
     return;
   }
+  if (empty && kind_of(name_) == tuple_kind) return;
   if (key_stack.size() >= 2) {
     const std::string parent = prefix(key_stack.size() - 1);
     if (kind_of(parent) == tuple_array_kind) {

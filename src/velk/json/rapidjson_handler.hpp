@@ -1,6 +1,7 @@
 #ifndef VELK_JSON_RAPIDJSON_HANDLER_HPP
 #define VELK_JSON_RAPIDJSON_HANDLER_HPP
 
+#include <velk/json/rapidjson_decimal.hpp>
 #include <velk/json/rapidjson_stream.hpp>
 
 #include <rapidjson/reader.h>
@@ -14,7 +15,8 @@ namespace json {
 
 // Forwards the events of RapidJSON's SAX reader to a json_handler and
 // refuses (stops the reader) any value before the first object or array:
-// the root must be a container. Borrows the handler and the stream.
+// the root must be a container. Also refuses containers nested deeper than
+// the reader's recursion can safely go. Borrows the handler and the stream.
 template <typename Handler>
 class RapidJSONHandler {
  public:
@@ -49,9 +51,11 @@ class RapidJSONHandler {
     return accept_value();
   }
   bool Double(double x) {
-    // The reader turns a decimal number beyond the double range into an
-    // infinity or a NaN without an error; only the NaN, Inf and Infinity
-    // tokens end in a letter.
+    // The reader was shown a stand-in for a numeral that its own
+    // conversion gets wrong (rapidjson_stream).
+    if (stream_.decimal_rewritten()) x = decimal_to_double(stream_.word());
+    // A decimal beyond the double range converts to an infinity without an
+    // error; only the NaN, Inf and Infinity tokens end in a letter.
     if (!std::isfinite(x) && stream_.last_taken() >= '0'
         && stream_.last_taken() <= '9') {
       error_text = "Number too big to be stored in double.";
@@ -71,6 +75,7 @@ class RapidJSONHandler {
   bool StartObject() {
     started = true;
     error_text.clear();
+    if (!open_container()) return false;
     handler.start_object();
     return true;
   }
@@ -79,16 +84,19 @@ class RapidJSONHandler {
     return accept_value();
   }
   bool EndObject(SizeType) {
+    --open_;
     handler.end_object();
     return true;
   }
   bool StartArray() {
     started = true;
     error_text.clear();
+    if (!open_container()) return false;
     handler.start_array();
     return true;
   }
   bool EndArray(SizeType) {
+    --open_;
     handler.end_array();
     return accept_value();
   }
@@ -106,7 +114,19 @@ class RapidJSONHandler {
     return started;
   }
 
+  // The reader descends one C++ call per level, so a document of a few
+  // hundred thousand brackets would overflow the stack; no data needs more
+  // than a handful of levels.
+  static constexpr int max_open = 1000;
+  bool open_container() {
+    if (++open_ <= max_open) return true;
+    error_text = "arrays and objects nested more than "
+                 + std::to_string(max_open) + " levels deep";
+    return false;
+  }
+
   const rapidjson_stream& stream_;
+  int open_ = 0;  // containers now open
 };
 
 }  // namespace json
