@@ -3,8 +3,8 @@
 #include "korvex_data.hpp"
 
 #include <models/korvex/korvex_model.hpp>
-#include <models/korvex/korvex_version.hpp>
 #include <models/korvex/new_model.hpp>
+#include <velk/math/version.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,9 @@
 // The model's unit: data reading, metadata and names, the factory, and the
 // process-wide objects built during static initialisation (this unit's tape
-// observer, which creates the tape, the version strings and the profile
-// registry).
+// observer, which creates the tape, and the profile registry).
 
 #include <models/korvex/korvex_locations.hpp>
 #include <models/korvex/korvex_model.hpp>
-#include <models/korvex/korvex_version.hpp>
 #include <models/korvex/new_model.hpp>
 #include <models/korvex/read_data.hpp>
 
@@ -22,14 +20,6 @@
 #include <limits>
 #include <string>
 #include <vector>
-
-namespace velk {
-namespace math {
-const std::string MAJOR_VERSION = "1";
-const std::string MINOR_VERSION = "0";
-const std::string PATCH_VERSION = "0";
-}  // namespace math
-}  // namespace velk
 
 namespace korvex_model_namespace {
 
