@@ -1,0 +1,26 @@
+#include <velk/cmdline/unvalued_argument.hpp>
+
+namespace cmdvelk {
+
+void unvalued_argument::print_help(velk::callbacks::writer& w, int depth,
+                                   bool /*recurse*/) {
+  w(indent(depth) + name_);
+  w(indent(depth + 1) + description_);
+  w();
+}
+
+bool unvalued_argument::parse_args(std::vector<std::string>& args,
+                                   velk::callbacks::writer& info,
+                                   velk::callbacks::writer& /*err*/,
+                                   bool& help_flag) {
+  if (args.empty())
+    return true;
+  if (args.back() == "help" || args.back() == "help-all") {
+    print_help(info, 0, false);
+    help_flag = true;
+    args.clear();
+  }
+  return true;
+}
+
+}  // namespace cmdvelk
