@@ -50,8 +50,7 @@ TEST(arg_seed, is_drawn_from_the_clock_when_built) {
   using std::chrono::milliseconds;
   using std::chrono::system_clock;
   const auto ms_now = [] {
-    return duration_cast<milliseconds>(
-               system_clock::now().time_since_epoch())
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch())
         .count();
   };
   const long long before = ms_now();

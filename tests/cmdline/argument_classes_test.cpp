@@ -91,9 +91,9 @@ TEST(argument, split_arg_cuts_at_the_first_equals_sign) {
     const char* name;
     const char* value;
   } cases[] = {
-      {"thin=5", "thin", "5"},   {"file=a=b", "file", "a=b"},
-      {"adapt", "adapt", ""},    {"file=", "file", ""},
-      {"=5", "", "5"},           {"", "", ""},
+      {"thin=5", "thin", "5"}, {"file=a=b", "file", "a=b"},
+      {"adapt", "adapt", ""},  {"file=", "file", ""},
+      {"=5", "", "5"},         {"", "", ""},
   };
   for (const auto& c : cases) {
     std::string name = "stale";

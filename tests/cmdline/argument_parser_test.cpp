@@ -83,10 +83,10 @@ TEST(argument_parser, help_words_end_with_success_and_the_usage) {
     EXPECT_EQ(c.before_usage + usage(), out.info);
     EXPECT_EQ("", out.err);
   }
-  EXPECT_EQ(0, help_all.rfind(
-                   "  method=<list element>\n"
-                   "    Analysis method (Note that method= is optional)\n",
-                   0));
+  EXPECT_EQ(
+      0, help_all.rfind("  method=<list element>\n"
+                        "    Analysis method (Note that method= is optional)\n",
+                        0));
 }
 
 TEST(argument_parser, info_prints_versions_and_flags_only) {
@@ -119,7 +119,8 @@ struct failure_case {
 TEST(argument_parser, failures_report_on_err_and_return_64) {
   const std::vector<failure_case> cases = {
       {"no method", {"id=3"}, "A method must be specified!\n"},
-      {"no method, only groups", {"data", "file=x.json", "output"},
+      {"no method, only groups",
+       {"data", "file=x.json", "output"},
        "A method must be specified!\n"},
       {"a sub-argument before any method",
        {"num_samples=10", "sample"},
@@ -127,7 +128,8 @@ TEST(argument_parser, failures_report_on_err_and_return_64) {
        "Perhaps you meant one of the following valid configurations?\n"
        "  method=sample num_samples=<int>\n"
        "A method must be specified!\n"},
-      {"a word with no suggestion", {"sample", "frobnicate=2"},
+      {"a word with no suggestion",
+       {"sample", "frobnicate=2"},
        "frobnicate=2 is either mistyped or misplaced.\n"},
       {"opencl",
        {"opencl"},
@@ -269,23 +271,22 @@ TEST(argument_parser, the_parsed_optimize_tree) {
   parsed_tree t;
   ASSERT_EQ(0, t.parse({"optimize"}).code);
   const std::string printed = t.printed();
-  EXPECT_EQ(0, printed.rfind(
-                   "method = optimize\n"
-                   "  optimize\n"
-                   "    algorithm = lbfgs (Default)\n"
-                   "      lbfgs\n"
-                   "        init_alpha = 0.001 (Default)\n"
-                   "        tol_obj = 1e-12 (Default)\n"
-                   "        tol_rel_obj = 10000 (Default)\n"
-                   "        tol_grad = 1e-08 (Default)\n"
-                   "        tol_rel_grad = 1e+07 (Default)\n"
-                   "        tol_param = 1e-08 (Default)\n"
-                   "        history_size = 5 (Default)\n"
-                   "    jacobian = false (Default)\n"
-                   "    iter = 2000 (Default)\n"
-                   "    save_iterations = false (Default)\n"
-                   "id = 1 (Default)\n",
-                   0))
+  EXPECT_EQ(0, printed.rfind("method = optimize\n"
+                             "  optimize\n"
+                             "    algorithm = lbfgs (Default)\n"
+                             "      lbfgs\n"
+                             "        init_alpha = 0.001 (Default)\n"
+                             "        tol_obj = 1e-12 (Default)\n"
+                             "        tol_rel_obj = 10000 (Default)\n"
+                             "        tol_grad = 1e-08 (Default)\n"
+                             "        tol_rel_grad = 1e+07 (Default)\n"
+                             "        tol_param = 1e-08 (Default)\n"
+                             "        history_size = 5 (Default)\n"
+                             "    jacobian = false (Default)\n"
+                             "    iter = 2000 (Default)\n"
+                             "    save_iterations = false (Default)\n"
+                             "id = 1 (Default)\n",
+                             0))
       << printed;
 }
 

@@ -165,8 +165,7 @@ TEST(to_string, doubles_print_as_a_default_stream_does) {
 TEST(to_string, fixed_bounds_have_six_decimals) {
   EXPECT_EQ("0.100000", cmdvelk::internal::to_fixed_string(0.1));
   EXPECT_EQ("0.000000", cmdvelk::internal::to_fixed_string(0));
-  EXPECT_EQ("1.000000",
-            cmdvelk::internal::to_fixed_string(0.9999999999999999));
+  EXPECT_EQ("1.000000", cmdvelk::internal::to_fixed_string(0.9999999999999999));
   EXPECT_EQ("-2.500000", cmdvelk::internal::to_fixed_string(-2.5));
 }
 

@@ -33,8 +33,8 @@ TEST(get_arg_val, reads_parsed_values_and_defaults) {
   EXPECT_FALSE(get_arg_val<bool>(p, "method", "sample", "save_warmup"));
   EXPECT_TRUE(get_arg_val<bool>(p, "method", "sample", "adapt", "engaged"));
   EXPECT_EQ(0.95, get_arg_val<double>(p, "method", "sample", "adapt", "delta"));
-  EXPECT_EQ(30u, get_arg_val<unsigned int>(p, "method", "sample", "adapt",
-                                           "window"));
+  EXPECT_EQ(
+      30u, get_arg_val<unsigned int>(p, "method", "sample", "adapt", "window"));
   EXPECT_EQ(75u, get_arg_val<unsigned int>(p, "method", "sample", "adapt",
                                            "init_buffer"));
   EXPECT_EQ("", get_arg_val<std::string>(p, "method", "sample", "algorithm",
@@ -72,8 +72,7 @@ TEST(get_arg_val, receivers_can_be_groups_and_lists) {
 TEST(get_arg_val, save_metric_through_get_arg) {
   for (const auto& [words, expected] :
        std::vector<std::pair<std::vector<std::string>, bool>>{
-           {{"sample"}, false},
-           {{"sample", "adapt", "save_metric=1"}, true}}) {
+           {{"sample"}, false}, {{"sample", "adapt", "save_metric=1"}, true}}) {
     velk_test::parsed_tree t;
     ASSERT_EQ(0, t.parse(words).code);
     auto* flag = dynamic_cast<cmdvelk::singleton_argument<bool>*>(
@@ -102,9 +101,7 @@ TEST(get_arg_val, broken_paths_raise_invalid_argument) {
        [&] { get_arg_val<std::string>(p, "output", "nonexistent"); },
        "encountered nullptr"},
       {"a missing inner step",
-       [&] {
-         get_arg_val<int>(p, "method", "optimize", "algorithm", "iter");
-       },
+       [&] { get_arg_val<int>(p, "method", "optimize", "algorithm", "iter"); },
        "encountered nullptr"},
       {"a missing first step of a path",
        [&] { get_arg_val<int>(p, "nonexistent", "file"); },

@@ -1,15 +1,16 @@
 #include <velk/cmdline/to_string.hpp>
 
 #include <cstdio>
-#include <sstream>
 
 namespace cmdvelk {
 namespace internal {
 
 std::string to_string(double value) {
-  std::ostringstream text;
-  text << value;
-  return text.str();
+  // A default stream formats doubles as "%.*g" with precision 6; calling
+  // that directly saves building a stream and its locale per value.
+  char buffer[32];
+  std::snprintf(buffer, sizeof(buffer), "%.6g", value);
+  return buffer;
 }
 
 std::string to_fixed_string(double value) {
