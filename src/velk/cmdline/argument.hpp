@@ -64,6 +64,20 @@ class argument {
                         std::string& value);
 
  protected:
+  static bool is_help_word(const std::string& word) {
+    return word == "help" || word == "help-all";
+  }
+
+  // A help word ends parsing: prints this node's help at depth 0, sets the
+  // flag and drops the remaining words.
+  void answer_help(std::vector<std::string>& args,
+                   velk::callbacks::writer& info, bool& help_flag,
+                   bool recurse) {
+    print_help(info, 0, recurse);
+    help_flag = true;
+    args.clear();
+  }
+
   std::string indent(int depth) const {
     return std::string(
         static_cast<std::size_t>(depth > 0 ? depth * indent_width_ : 0), ' ');

@@ -49,10 +49,8 @@ bool categorical_argument::parse_args(std::vector<std::string>& args,
   std::string value;
   while (!args.empty()) {
     const std::string word = args.back();
-    if (word == "help" || word == "help-all") {
-      print_help(info, 0, word == "help-all");
-      help_flag = true;
-      args.clear();
+    if (is_help_word(word)) {
+      answer_help(args, info, help_flag, word == "help-all");
       return true;
     }
     split_arg(word, name, value);

@@ -32,10 +32,8 @@ bool list_argument::parse_args(std::vector<std::string>& args,
   if (args.empty())
     return true;
   const std::string word = args.back();
-  if (word == "help" || word == "help-all") {
-    print_help(info, 0, word == "help-all");
-    help_flag = true;
-    args.clear();
+  if (is_help_word(word)) {
+    answer_help(args, info, help_flag, word == "help-all");
     return false;
   }
   std::string name;

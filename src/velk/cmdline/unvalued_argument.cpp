@@ -15,11 +15,8 @@ bool unvalued_argument::parse_args(std::vector<std::string>& args,
                                    bool& help_flag) {
   if (args.empty())
     return true;
-  if (args.back() == "help" || args.back() == "help-all") {
-    print_help(info, 0, false);
-    help_flag = true;
-    args.clear();
-  }
+  if (is_help_word(args.back()))
+    answer_help(args, info, help_flag, false);
   return true;
 }
 
