@@ -323,6 +323,18 @@ TEST(argument, group_parse_walks_words_to_their_owners) {
   }
 }
 
+// A bare word inside a group takes no name=value word; the group must hand
+// the word back instead of offering it to the same child forever.
+TEST(argument, a_child_that_takes_nothing_leaves_the_word_to_the_caller) {
+  group box("box", "A box");
+  box.child(std::make_unique<cmdvelk::unvalued_argument>("lid", "A lid"));
+  sink s;
+  std::vector<std::string> args = reversed({"lid=1", "size=2"});
+  EXPECT_TRUE(box.parse_args(args, s.info, s.err, s.help));
+  EXPECT_EQ(reversed({"lid=1", "size=2"}), args);
+  EXPECT_EQ("", s.err_text.str());
+}
+
 TEST(argument, string_values_take_any_text) {
   cmdvelk::arg_data data;
   sink s;
