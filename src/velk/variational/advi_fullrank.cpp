@@ -1,5 +1,6 @@
 // The ADVI object over the full-rank family.
 #include <velk/model/model_base.hpp>
+#include <velk/variational/adapt_eta_impl.hpp>
 #include <velk/variational/advi_impl.hpp>
 #include <velk/variational/families/normal_fullrank.hpp>
 #include <velk/variational/stochastic_gradient_ascent_impl.hpp>
