@@ -31,6 +31,12 @@ void check_lower_triangular(const char* function, const Eigen::MatrixXd& L) {
         throw_not_lower_triangular(function, r, c, L.coeff(r, c));
 }
 
+// The row-by-row search for the first NaN strides through the column-major
+// factor; a contiguous scan tells first whether there is any.
+void check_factor_not_nan(const char* function, const Eigen::MatrixXd& L) {
+  if (L.hasNaN()) math::check_not_nan(function, "Cholesky factor", L);
+}
+
 void check_square(const char* function, const Eigen::MatrixXd& L) {
   math::check_size_match(function, "Expecting a square matrix; rows of ",
                          "Cholesky factor", L.rows(), "columns of ",
@@ -47,8 +53,8 @@ normal_fullrank::normal_fullrank(std::size_t dimension)
 
 normal_fullrank::normal_fullrank(const Eigen::VectorXd& cont_params)
     : mu_(cont_params),
-      L_chol_(Eigen::MatrixXd::Identity(cont_params.size(),
-                                        cont_params.size())),
+      L_chol_(
+          Eigen::MatrixXd::Identity(cont_params.size(), cont_params.size())),
       dimension_(static_cast<int>(cont_params.size())) {}
 
 normal_fullrank::normal_fullrank(const Eigen::VectorXd& mu,
@@ -64,7 +70,7 @@ normal_fullrank::normal_fullrank(const Eigen::VectorXd& mu,
   check_lower_triangular(function, L_chol_);
   math::check_size_match(function, "Dimension of mean vector", dimension(),
                          "Dimension of Cholesky factor", L_chol_.rows());
-  math::check_not_nan(function, "Cholesky factor", L_chol_);
+  check_factor_not_nan(function, L_chol_);
 }
 
 void normal_fullrank::set_mu(const Eigen::VectorXd& mu) {
@@ -80,7 +86,7 @@ void normal_fullrank::set_L_chol(const Eigen::MatrixXd& L_chol) {
   check_lower_triangular(function, L_chol);
   math::check_size_match(function, "Dimension of mean vector", dimension(),
                          "Dimension of Cholesky factor", L_chol.rows());
-  math::check_not_nan(function, "Cholesky factor", L_chol);
+  check_factor_not_nan(function, L_chol);
   // A factor with the right row count but another column count would break
   // the invariant that every product and element-wise operation relies on.
   check_square(function, L_chol);
@@ -93,8 +99,7 @@ void normal_fullrank::set_to_zero() {
 }
 
 normal_fullrank& normal_fullrank::operator=(const normal_fullrank& rhs) {
-  static const char* function =
-      "velk::variational::normal_fullrank::operator=";
+  static const char* function = "velk::variational::normal_fullrank::operator=";
   math::check_size_match(function, "Dimension of lhs", dimension(),
                          "Dimension of rhs", rhs.dimension());
   mu_ = rhs.mu_;
@@ -156,8 +161,7 @@ double normal_fullrank::entropy() const {
 }
 
 Eigen::VectorXd normal_fullrank::transform(const Eigen::VectorXd& eta) const {
-  static const char* function =
-      "velk::variational::normal_fullrank::transform";
+  static const char* function = "velk::variational::normal_fullrank::transform";
   math::check_size_match(function, "Dimension of input vector", eta.size(),
                          "Dimension of mean vector", dimension());
   math::check_not_nan(function, "Input vector", eta);

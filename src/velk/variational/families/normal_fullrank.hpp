@@ -11,6 +11,13 @@
 namespace velk {
 namespace variational {
 
+class normal_fullrank;
+namespace internal {
+void adaptive_step(normal_fullrank& variational,
+                   const normal_fullrank& elbo_grad,
+                   normal_fullrank& squared_grad_avg, double eta, int t);
+}  // namespace internal
+
 // The full-rank Gaussian family: mean mu_ and covariance L_chol_ L_chol_^T
 // with L_chol_ lower triangular. As with the mean-field family the same
 // type holds an ELBO gradient (d/dmu, d/dL) and the running averages of the
@@ -59,11 +66,17 @@ class normal_fullrank final : public base_family {
   // As normal_meanfield::calc_grad, with the factor's gradient in the lower
   // triangle of elbo_grad's factor.
   template <class M, class BaseRNG>
-  void calc_grad(normal_fullrank& elbo_grad, M& m,
-                 Eigen::VectorXd& cont_params, int n_monte_carlo_grad,
-                 BaseRNG& rng, callbacks::logger& logger) const;
+  void calc_grad(normal_fullrank& elbo_grad, M& m, Eigen::VectorXd& cont_params,
+                 int n_monte_carlo_grad, BaseRNG& rng,
+                 callbacks::logger& logger) const;
 
  private:
+  // The ascent's step updates the parameters in place.
+  friend void internal::adaptive_step(normal_fullrank& variational,
+                                      const normal_fullrank& elbo_grad,
+                                      normal_fullrank& squared_grad_avg,
+                                      double eta, int t);
+
   Eigen::VectorXd mu_;
   Eigen::MatrixXd L_chol_;
   int dimension_;

@@ -11,6 +11,13 @@
 namespace velk {
 namespace variational {
 
+class normal_meanfield;
+namespace internal {
+void adaptive_step(normal_meanfield& variational,
+                   const normal_meanfield& elbo_grad,
+                   normal_meanfield& squared_grad_avg, double eta, int t);
+}  // namespace internal
+
 // The mean-field Gaussian family: independent coordinates, coordinate i with
 // mean mu_[i] and standard deviation exp(omega_[i]). The same type also
 // holds an ELBO gradient (d/dmu, d/domega) and the running averages of the
@@ -66,6 +73,12 @@ class normal_meanfield final : public base_family {
                  BaseRNG& rng, callbacks::logger& logger) const;
 
  private:
+  // The ascent's step updates the parameters in place.
+  friend void internal::adaptive_step(normal_meanfield& variational,
+                                      const normal_meanfield& elbo_grad,
+                                      normal_meanfield& squared_grad_avg,
+                                      double eta, int t);
+
   Eigen::VectorXd mu_;
   Eigen::VectorXd omega_;
   int dimension_;
