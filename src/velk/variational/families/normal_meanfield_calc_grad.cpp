@@ -1,0 +1,15 @@
+#include <velk/model/model_base.hpp>
+#include <velk/variational/families/normal_meanfield_calc_grad_impl.hpp>
+
+#include <boost/random/mixmax.hpp>
+
+namespace velk {
+namespace variational {
+
+template void normal_meanfield::calc_grad<model::model_base,
+                                          boost::random::mixmax>(
+    normal_meanfield&, model::model_base&, Eigen::VectorXd&, int,
+    boost::random::mixmax&, callbacks::logger&) const;
+
+}  // namespace variational
+}  // namespace velk
