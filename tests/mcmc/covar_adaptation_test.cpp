@@ -43,8 +43,7 @@ TEST(CovarAdaptation, ShrinksTheDiagonalAndOnlyScalesTheRest) {
   covar_adaptation adaptation = one_window(3, 20);
   Eigen::MatrixXd draws(3, 20);
   for (int k = 0; k < 20; ++k)
-    draws.col(k) << std::cos(k), 0.5 * std::cos(k) + std::sin(2.0 * k),
-        0.1 * k;
+    draws.col(k) << std::cos(k), 0.5 * std::cos(k) + std::sin(2.0 * k), 0.1 * k;
   Eigen::MatrixXd metric = Eigen::MatrixXd::Identity(3, 3);
   for (int k = 0; k < 20; ++k) {
     const bool closed = adaptation.learn_covariance(metric, draws.col(k));

@@ -93,12 +93,12 @@ struct setter_case {
 TEST(StepsizeAdaptation, SettersKeepThePreviousValueOutsideTheirRange) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<setter_case> cases = {
-      {"delta", 0.8, 0.8},    {"delta", 0.0, 0.5},   {"delta", 1.0, 0.5},
-      {"delta", -0.2, 0.5},   {"delta", nan, 0.5},   {"gamma", 0.1, 0.1},
-      {"gamma", 0.0, 0.05},   {"gamma", -1, 0.05},   {"kappa", 2, 2},
-      {"kappa", 0.0, 0.75},   {"kappa", -1, 0.75},   {"t0", 0.5, 0.5},
-      {"t0", 0.0, 10},        {"t0", -3, 10},        {"t0", nan, 10},
-      {"mu", -7.5, -7.5},     {"mu", 0.0, 0.0},
+      {"delta", 0.8, 0.8},  {"delta", 0.0, 0.5}, {"delta", 1.0, 0.5},
+      {"delta", -0.2, 0.5}, {"delta", nan, 0.5}, {"gamma", 0.1, 0.1},
+      {"gamma", 0.0, 0.05}, {"gamma", -1, 0.05}, {"kappa", 2, 2},
+      {"kappa", 0.0, 0.75}, {"kappa", -1, 0.75}, {"t0", 0.5, 0.5},
+      {"t0", 0.0, 10},      {"t0", -3, 10},      {"t0", nan, 10},
+      {"mu", -7.5, -7.5},   {"mu", 0.0, 0.0},
   };
   for (const setter_case& c : cases) {
     stepsize_adaptation a;
@@ -168,8 +168,7 @@ TEST(StepsizeAdaptation, AveragedStepSizeMeetsTheTargetAcceptance) {
     double root;
   };
   const std::vector<curve> curves = {
-      {"exp(-eps)", [](double e) { return std::exp(-e); }, 0.8,
-       -std::log(0.8)},
+      {"exp(-eps)", [](double e) { return std::exp(-e); }, 0.8, -std::log(0.8)},
       {"1/(1+eps^2)", [](double e) { return 1 / (1 + e * e); }, 0.6,
        std::sqrt(1 / 0.6 - 1)},
       {"exp(-3 eps) above 1 near 0",

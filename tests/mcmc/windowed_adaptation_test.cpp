@@ -54,8 +54,7 @@ struct schedule_case {
 void check_schedule(const schedule_case& c) {
   std::stringstream label;
   label << "(num_warmup " << c.num_warmup << ", init_buffer " << c.init_buffer
-        << ", term_buffer " << c.term_buffer << ", window " << c.window
-        << ")";
+        << ", term_buffer " << c.term_buffer << ", window " << c.window << ")";
   SCOPED_TRACE(label.str());
   level_logger logger;
   var_adaptation adaptation(1);
@@ -66,8 +65,7 @@ void check_schedule(const schedule_case& c) {
   std::vector<std::uint32_t> ends;
   std::vector<double> members;
   std::uint32_t next_member = c.first_draw;
-  for (std::uint32_t k = 0; k < static_cast<std::uint32_t>(c.num_warmup);
-       ++k) {
+  for (std::uint32_t k = 0; k < static_cast<std::uint32_t>(c.num_warmup); ++k) {
     q[0] = draw_at(k);
     const double before = metric[0];
     if (!adaptation.learn_variance(metric, q)) continue;

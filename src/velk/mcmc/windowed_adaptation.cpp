@@ -16,8 +16,7 @@ constexpr long long max_setting = std::numeric_limits<std::uint32_t>::max();
                                     long long low) {
   std::stringstream msg;
   msg << "set_window_params: " << name << " is " << value
-      << ", but must be in the interval [" << low << ", " << max_setting
-      << "]";
+      << ", but must be in the interval [" << low << ", " << max_setting << "]";
   throw std::invalid_argument(msg.str());
 }
 
@@ -63,8 +62,9 @@ void windowed_adaptation::set_window_params(long long warmup, long long init,
   // oversized buffers take the re-split instead of a bogus schedule.
   if (warmup < init + term + window) {
     logger.info("WARNING: There aren't enough warmup iterations to fit the");
-    logger.info(std::string("         three stages of adaptation as currently")
-                + " configured.");
+    logger.info(
+        std::string("         three stages of adaptation as currently") +
+        " configured.");
     init_buffer = static_cast<std::uint32_t>(0.15 * warmup);
     term_buffer = static_cast<std::uint32_t>(0.1 * warmup);
     base_window = num_warmup - (init_buffer + term_buffer);

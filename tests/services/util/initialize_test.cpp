@@ -109,8 +109,8 @@ TEST(Initialize, GivenParametersKeepTheirValuesAndTheRestAreDrawn) {
   boost::random::mixmax rng = make_chain_rng(123, 1);
   level_logger logger;
   row_writer writer;
-  const values x = initialize<true>(model, given(0.7), rng, 2.0, false,
-                                    logger, writer);
+  const values x =
+      initialize<true>(model, given(0.7), rng, 2.0, false, logger, writer);
   // The random context draws the whole point, a included; the user's a
   // wins and b keeps the second and third draws.
   const values u = uniforms(123, 1, 2.0, 3);
@@ -147,7 +147,7 @@ TEST(Initialize, ConstrainedUserValuesAreUnconstrained) {
     return std::log(u / (1 - u));
   };
   // theta row by row: theta[1,1], theta[1,2], theta[2,1], theta[2,2].
-  const values expected = {1.0,          std::log(2.5), lub_free(0.0),
+  const values expected = {1.0,           std::log(2.5), lub_free(0.0),
                            lub_free(1.0), lub_free(2.0), lub_free(-0.5)};
   ASSERT_EQ(x.size(), expected.size());
   for (std::size_t k = 0; k < x.size(); ++k)
@@ -210,9 +210,9 @@ TEST(Initialize, ValueOutsideItsSupportIsRejectedOnEveryAttempt) {
       "constrained values, or reparameterizing the model.",
   };
   ASSERT_GE(logger.lines.size(), 3u);
-  EXPECT_EQ(std::vector<std::string>(logger.lines.end() - 3,
-                                     logger.lines.end()),
-            expected_tail);
+  EXPECT_EQ(
+      std::vector<std::string>(logger.lines.end() - 3, logger.lines.end()),
+      expected_tail);
   EXPECT_TRUE(writer.rows.empty());
 }
 
@@ -228,28 +228,43 @@ struct failure_case {
 // its budget of attempts and ends in the error text of what was given.
 TEST(Initialize, FailureTextsFollowWhatTheUserGave) {
   const std::vector<failure_case> cases = {
-      {"nothing given, radius 2", 2.0, 0, 100,
+      {"nothing given, radius 2",
+       2.0,
+       0,
+       100,
        {"info: ",
         "error: Initialization between (-2, 2) failed after 100 attempts. ",
         "error:  Try specifying initial values, reducing ranges of "
         "constrained values, or reparameterizing the model."}},
-      {"nothing given, radius 1.5", 1.5, 0, 100,
+      {"nothing given, radius 1.5",
+       1.5,
+       0,
+       100,
        {"info: ",
         "error: Initialization between (-1.5, 1.5) failed after 100 "
         "attempts. ",
         "error:  Try specifying initial values, reducing ranges of "
         "constrained values, or reparameterizing the model."}},
-      {"nothing given, radius 0", 0.0, 0, 1,
+      {"nothing given, radius 0",
+       0.0,
+       0,
+       1,
        {"info: ", "error: Initial values of 0 failed to initialize.",
         std::string("error: ") + advice_full}},
-      {"a given, radius 0", 0.0, 1, 1,
+      {"a given, radius 0",
+       0.0,
+       1,
+       1,
        {"info: ",
         "error: Partial user-specified initialization failed. "
         "Initialization of non user specified parameters between (-0, 0) "
         "failed after 1 attempts. ",
         "error:  Try specifying full initial values, reducing the range of "
         "constrained values, or reparameterizing the model."}},
-      {"everything given, radius 2", 2.0, 3, 1,
+      {"everything given, radius 2",
+       2.0,
+       3,
+       1,
        {"info: ", "error: User-specified initialization failed.",
         std::string("error: ") + advice_full}},
   };
@@ -274,9 +289,9 @@ TEST(Initialize, FailureTextsFollowWhatTheUserGave) {
     EXPECT_EQ(warns.size(), 3 * c.attempts);
     EXPECT_EQ(count_of(warns, "scripted: a is out of range"), c.attempts);
     ASSERT_EQ(logger.lines.size(), 3 * c.attempts + 3);
-    EXPECT_EQ(std::vector<std::string>(logger.lines.end() - 3,
-                                       logger.lines.end()),
-              c.tail);
+    EXPECT_EQ(
+        std::vector<std::string>(logger.lines.end() - 3, logger.lines.end()),
+        c.tail);
     // The budget and radius lines are composed as streams.
     EXPECT_EQ(logger.from_stream[logger.lines.size() - 2],
               c.given == 1 || (c.given == 0 && c.radius != 0));
@@ -303,8 +318,8 @@ TEST(Initialize, NonFiniteLogDensityIsRejectedUntilADrawIsFinite) {
     boost::random::mixmax rng = make_chain_rng(37, 4);
     level_logger logger;
     row_writer writer;
-    const values x = initialize<true>(model, velk::io::empty_var_context(),
-                                      rng, 2.0, false, logger, writer);
+    const values x = initialize<true>(model, velk::io::empty_var_context(), rng,
+                                      2.0, false, logger, writer);
     EXPECT_EQ(x, slice(u, 3 * accepted, 3));
     std::vector<std::string> expected;
     for (std::size_t k = 0; k < accepted; ++k) {
@@ -339,9 +354,9 @@ TEST(Initialize, GradientWithoutAFiniteSumIsRejected) {
     ASSERT_EQ(warns.size(), 300u);
     EXPECT_EQ(warns[1],
               "  Gradient evaluated at the initial value is not finite.");
-    EXPECT_EQ(count_of(warns,
-                       "  Velk can't start sampling from this initial value."),
-              100u);
+    EXPECT_EQ(
+        count_of(warns, "  Velk can't start sampling from this initial value."),
+        100u);
   }
 }
 
@@ -443,8 +458,8 @@ TEST(Initialize, FlavoursFollowTheJacobianSwitch) {
     boost::random::mixmax rng = make_chain_rng(8, 1);
     level_logger logger;
     row_writer writer;
-    EXPECT_NO_THROW(initialize<false>(model, velk::io::empty_var_context(),
-                                      rng, 2.0, false, logger, writer));
+    EXPECT_NO_THROW(initialize<false>(model, velk::io::empty_var_context(), rng,
+                                      2.0, false, logger, writer));
     const std::vector<flavour> expected = {{false, false, false},
                                            {true, false, true}};
     EXPECT_EQ(model.evaluations, expected);
@@ -491,8 +506,8 @@ TEST(Initialize, GradientTimingIsAnnouncedAfterSuccess) {
   boost::random::mixmax rng = make_chain_rng(8, 1);
   level_logger logger;
   row_writer writer;
-  initialize<true>(model, velk::io::empty_var_context(), rng, 2.0, true,
-                   logger, writer);
+  initialize<true>(model, velk::io::empty_var_context(), rng, 2.0, true, logger,
+                   writer);
   ASSERT_EQ(logger.lines.size(), 6u);
   EXPECT_EQ(logger.lines[0], "info: ");
   std::smatch took, would;
@@ -530,8 +545,8 @@ TEST(Initialize, RadiusWithoutAUniformDistributionIsRefused) {
     row_writer writer;
     try {
       // Even with every value given, which needs no draw to succeed.
-      initialize<true>(model, given(0.1, 0.2, 0.3), rng, c.first, false,
-                       logger, writer);
+      initialize<true>(model, given(0.1, 0.2, 0.3), rng, c.first, false, logger,
+                       writer);
       ADD_FAILURE() << "accepted radius " << c.first;
     } catch (const std::domain_error& e) {
       EXPECT_EQ(std::string(e.what()), c.second);

@@ -39,12 +39,12 @@ class scripted_model final
   using values = std::vector<double>;
 
   // (x, propto, jacobian) -> log density.
-  std::function<double(const values&, bool, bool)> lp =
-      [](const values& x, bool, bool) {
-        double s = 0;
-        for (double v : x) s -= 0.5 * v * v;
-        return s;
-      };
+  std::function<double(const values&, bool, bool)> lp = [](const values& x,
+                                                           bool, bool) {
+    double s = 0;
+    for (double v : x) s -= 0.5 * v * v;
+    return s;
+  };
   // x -> gradient of the differentiable evaluation.
   std::function<values(const values&)> grad = [](const values& x) {
     values g(x);
@@ -100,8 +100,8 @@ class scripted_model final
                                  bool include_generated = true) const override {
     constrained_param_names(names, include_transformed, include_generated);
   }
-  void transform_inits(const velk::io::var_context& context,
-                       Eigen::VectorXd& p, std::ostream* msgs) const override {
+  void transform_inits(const velk::io::var_context& context, Eigen::VectorXd& p,
+                       std::ostream* msgs) const override {
     std::vector<int> ints;
     std::vector<double> v;
     transform_inits(context, ints, v, msgs);
@@ -134,9 +134,9 @@ class scripted_model final
  private:
   template <bool propto, bool jacobian, typename VecR>
   double evaluate(const VecR& x, std::ostream* msgs,
-                  std::enable_if_t<std::is_same<typename VecR::value_type,
-                                                double>::value>* = nullptr)
-      const {
+                  std::enable_if_t<
+                      std::is_same<typename VecR::value_type, double>::value>* =
+                      nullptr) const {
     const values v(x.begin(), x.end());
     evaluations.push_back({propto, jacobian, false});
     if (msgs != nullptr && !print_double.empty()) *msgs << print_double;

@@ -134,7 +134,7 @@ std::vector<double> initialize(model::model_base& model,
     double lp = 0;
     try {
       io::random_var_context random_context(model, rng, init_radius,
-                                             zero_start);
+                                            zero_start);
       if (any_given) {
         io::chained_var_context context(init, random_context);
         model.transform_inits(context, ints, candidate, &msg);
