@@ -6,7 +6,10 @@
 
 #include <velk/io/array_var_context.hpp>
 #include <velk/io/empty_var_context.hpp>
+#include <velk/json/json_data.hpp>
 #include <velk/services/util/make_chain_rng.hpp>
+
+#include <models/korvex/new_model.hpp>
 
 #include <model/toy_model.hpp>
 #include <services/util/scripted_model.hpp>
@@ -18,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <regex>
 #include <stdexcept>
@@ -553,6 +557,34 @@ TEST(Initialize, RadiusWithoutAUniformDistributionIsRefused) {
     }
     EXPECT_TRUE(model.evaluations.empty());
     EXPECT_TRUE(logger.lines.empty());
+  }
+}
+
+// The compiled model with its small example data: a random start within
+// radius 2 is accepted, in both flavours, and reproduces for a seed.
+TEST(Initialize, CompiledModelStartsFromRandomValues) {
+  std::ifstream file(KORVEX_SOURCE_DIR "/examples/small.data.json");
+  ASSERT_TRUE(file.good());
+  velk::json::json_data data(file);
+  velk::model::model_base& model = new_model(data, 0, nullptr);
+  level_logger logger;
+  row_writer writer;
+  const auto start = [&](bool jacobian) {
+    boost::random::mixmax rng = make_chain_rng(20240611, 1);
+    const velk::io::empty_var_context none;
+    return jacobian
+               ? initialize<true>(model, none, rng, 2.0, false, logger, writer)
+               : initialize<false>(model, none, rng, 2.0, false, logger,
+                                   writer);
+  };
+  for (bool jacobian : {true, false}) {
+    SCOPED_TRACE(jacobian);
+    values x = start(jacobian);
+    ASSERT_EQ(x.size(), model.num_params_r());
+    std::vector<int> ints;
+    EXPECT_TRUE(std::isfinite(model.log_prob_jacobian(x, ints, nullptr)));
+    EXPECT_TRUE(std::isfinite(model.log_prob(x, ints, nullptr)));
+    EXPECT_EQ(start(jacobian), x);
   }
 }
 

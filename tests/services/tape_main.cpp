@@ -1,2 +1,0 @@
-// The test program's tape.
-#include <velk/math/rev/core/global_observer.hpp>
