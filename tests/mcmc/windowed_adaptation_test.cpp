@@ -119,6 +119,38 @@ TEST(WindowedAdaptation, WindowEndsForATableOfSettings) {
   for (const schedule_case& c : cases) check_schedule(c);
 }
 
+// Over a grid of accepted settings, zero buffers included: without
+// estimation below 20 iterations no window closes; otherwise windows close
+// in increasing order, the first not before the initial buffer (so every
+// window holds a draw) and the last just before the terminal buffer, taking
+// the re-split stages when the given ones do not fit.
+TEST(WindowedAdaptation, EveryAcceptedScheduleIsSound) {
+  level_logger logger;
+  Eigen::VectorXd metric = Eigen::VectorXd::Ones(1);
+  Eigen::VectorXd q = Eigen::VectorXd::Zero(1);
+  for (int n = 0; n <= 60; ++n)
+    for (int init = 0; init <= n + 2; init += 4)
+      for (int term = 0; term <= n + 2; term += 4)
+        for (int window = 1; window <= n + 2; window += 3) {
+          var_adaptation adaptation(1);
+          adaptation.set_window_params(n, init, term, window, logger);
+          std::vector<int> ends;
+          for (int k = 0; k < n; ++k)
+            if (adaptation.learn_variance(metric, q)) ends.push_back(k);
+          const bool fits = init + term + window <= n;
+          const int first = fits ? init : static_cast<int>(0.15 * n);
+          const int last = n - (fits ? term : static_cast<int>(0.1 * n)) - 1;
+          bool sound = n < 20 ? ends.empty()
+                              : !ends.empty() && ends.front() >= first &&
+                                    ends.back() == last;
+          for (std::size_t j = 1; j < ends.size(); ++j)
+            sound = sound && ends[j] > ends[j - 1];
+          ASSERT_TRUE(sound)
+              << "num_warmup " << n << ", init_buffer " << init
+              << ", term_buffer " << term << ", window " << window;
+        }
+}
+
 TEST(WindowedAdaptation, UnsetScheduleNeverClosesAWindow) {
   var_adaptation adaptation(2);
   Eigen::VectorXd metric = Eigen::VectorXd::Constant(2, 3.0);
