@@ -28,21 +28,42 @@ Eigen::MatrixXd draws(int dim) {
   return q;
 }
 
-void diag_warmup(benchmark::State& state) {
+struct diag {
+  using adaptation = velk::mcmc::var_adaptation;
+  static Eigen::VectorXd unit(int dim) { return Eigen::VectorXd::Ones(dim); }
+  static bool learn(adaptation& a, Eigen::VectorXd& m,
+                    const Eigen::VectorXd& q) {
+    return a.learn_variance(m, q);
+  }
+};
+
+struct dense {
+  using adaptation = velk::mcmc::covar_adaptation;
+  static Eigen::MatrixXd unit(int dim) {
+    return Eigen::MatrixXd::Identity(dim, dim);
+  }
+  static bool learn(adaptation& a, Eigen::MatrixXd& m,
+                    const Eigen::VectorXd& q) {
+    return a.learn_covariance(m, q);
+  }
+};
+
+template <typename Metric>
+void warmup(benchmark::State& state) {
   const int dim = static_cast<int>(state.range(0));
   const Eigen::MatrixXd q = draws(dim);
   velk::callbacks::logger logger;
   Eigen::VectorXd point(dim);
   for (auto _ : state) {
     velk::mcmc::stepsize_adaptation stepsize;
-    velk::mcmc::var_adaptation metric(dim);
+    typename Metric::adaptation metric(dim);
     metric.set_window_params(num_warmup, 75, 50, 25, logger);
-    Eigen::VectorXd inv_metric = Eigen::VectorXd::Ones(dim);
+    auto inv_metric = Metric::unit(dim);
     double eps = 0.5;
     for (int k = 0; k < num_warmup; ++k) {
       point = q.col(k);
       stepsize.learn_stepsize(eps, 0.8);
-      if (metric.learn_variance(inv_metric, point)) stepsize.restart();
+      if (Metric::learn(metric, inv_metric, point)) stepsize.restart();
     }
     benchmark::DoNotOptimize(inv_metric.data());
   }
@@ -52,36 +73,15 @@ void diag_warmup(benchmark::State& state) {
                       benchmark::Counter::kInvert);
 }
 
-void dense_warmup(benchmark::State& state) {
-  const int dim = static_cast<int>(state.range(0));
-  const Eigen::MatrixXd q = draws(dim);
-  velk::callbacks::logger logger;
-  Eigen::VectorXd point(dim);
-  for (auto _ : state) {
-    velk::mcmc::stepsize_adaptation stepsize;
-    velk::mcmc::covar_adaptation metric(dim);
-    metric.set_window_params(num_warmup, 75, 50, 25, logger);
-    Eigen::MatrixXd inv_metric = Eigen::MatrixXd::Identity(dim, dim);
-    double eps = 0.5;
-    for (int k = 0; k < num_warmup; ++k) {
-      point = q.col(k);
-      stepsize.learn_stepsize(eps, 0.8);
-      if (metric.learn_covariance(inv_metric, point)) stepsize.restart();
-    }
-    benchmark::DoNotOptimize(inv_metric.data());
-  }
-  // Seconds per warm-up iteration.
-  state.counters["per_iteration"] = benchmark::Counter(
-      num_warmup, benchmark::Counter::kIsIterationInvariantRate |
-                      benchmark::Counter::kInvert);
-}
-
-BENCHMARK(diag_warmup)
+BENCHMARK_TEMPLATE(warmup, diag)
     ->Arg(10)
     ->Arg(100)
     ->Arg(1000)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(dense_warmup)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(warmup, dense)
+    ->Arg(10)
+    ->Arg(100)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

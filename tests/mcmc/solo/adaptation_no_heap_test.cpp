@@ -1,8 +1,7 @@
 // A whole warm-up of step-size and metric adaptation allocates nothing on
 // the heap once the adaptation objects exist: the estimators keep their
-// scratch and every estimate is written into the caller's storage. malloc
-// and the global allocation functions are replaced by counting ones, which
-// is why this is a program of its own.
+// scratch and every estimate is written into the caller's storage.
+// Replaces malloc, hence a program of its own.
 #include <velk/mcmc/covar_adaptation.hpp>
 #include <velk/mcmc/stepsize_adaptation.hpp>
 #include <velk/mcmc/var_adaptation.hpp>
@@ -15,63 +14,21 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
+#include <cstddef>
 
-extern "C" void* __libc_malloc(std::size_t);
-extern "C" void* __libc_calloc(std::size_t, std::size_t);
-extern "C" void* __libc_realloc(void*, std::size_t);
-extern "C" void __libc_free(void*);
-
+// Every heap allocation reaches malloc (operator new and Eigen's storage
+// alike), so counting malloc counts them all; glibc keeps the real one as
+// __libc_malloc.
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
-
-void count() {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
-}
-
-void* counted(std::size_t n) {
-  void* p = std::malloc(n == 0 ? 1 : n);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
 }  // namespace
 
+extern "C" void* __libc_malloc(std::size_t n);
 extern "C" void* malloc(std::size_t n) {
-  count();
+  if (counting.load(std::memory_order_relaxed)) ++allocations;
   return __libc_malloc(n);
 }
-extern "C" void* calloc(std::size_t n, std::size_t size) {
-  count();
-  return __libc_calloc(n, size);
-}
-extern "C" void* realloc(void* p, std::size_t n) {
-  count();
-  return __libc_realloc(p, n);
-}
-extern "C" void free(void* p) { __libc_free(p); }
-
-void* operator new(std::size_t n) { return counted(n); }
-void* operator new[](std::size_t n) { return counted(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return counted(n);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return counted(n);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 

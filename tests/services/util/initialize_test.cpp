@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <regex>
 #include <stdexcept>
@@ -364,54 +365,83 @@ TEST(Initialize, GradientWithoutAFiniteSumIsRejected) {
   }
 }
 
-TEST(Initialize, OtherExceptionsAreUnrecoverableAndRethrownUnchanged) {
-  scripted_model model;
-  model.print_double = "lp says hi";
-  model.before_double = [](const values&) {
-    throw std::runtime_error("scripted: no such thing");
-  };
-  boost::random::mixmax rng = make_chain_rng(8, 1);
-  level_logger logger;
-  row_writer writer;
-  try {
-    initialize<true>(model, velk::io::empty_var_context(), rng, 2.0, true,
-                     logger, writer);
-    FAIL() << "initialized";
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "scripted: no such thing");
-  }
-  const std::vector<std::string> expected = {
-      "info: lp says hi",
-      "error: Unrecoverable error evaluating the log probability at the "
-      "initial value.",
-  };
-  EXPECT_EQ(logger.lines, expected);
-  EXPECT_EQ(model.evaluations.size(), 1u);
-}
+struct rethrow_case {
+  const char* label;
+  std::function<void(scripted_model&)> script;
+  bool user_b;  // the user gives b with three values instead of two
+  bool domain_error;
+  std::string message;
+  std::vector<std::string> lines;
+  std::size_t evaluations;
+};
 
-TEST(Initialize, MisshapenUserVariableIsUnrecoverable) {
-  scripted_model model;
-  model.print_transform = "reading inits";
-  velk::io::array_var_context init({"b"}, {1.0, 2.0, 3.0}, {{3}});
-  boost::random::mixmax rng = make_chain_rng(8, 1);
-  level_logger logger;
-  row_writer writer;
-  try {
-    initialize<true>(model, init, rng, 2.0, false, logger, writer);
-    FAIL() << "initialized";
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "mismatch in dimension declared and found in context; "
-              "processing stage=parameter initialization; variable name=b; "
-              "position=0; dims declared=(2); dims found=(3)");
-  }
-  // The text printed while unconstraining is logged because it failed.
-  const std::vector<std::string> expected = {
-      "info: reading inits",
+// Exceptions that do not reject an attempt: any but std::domain_error while
+// unconstraining or evaluating the density, and anything from the gradient.
+// Each is logged, with the text the model printed first, and rethrown
+// unchanged after a single attempt.
+TEST(Initialize, ExceptionsThatAreNotRejectionsAreLoggedAndRethrown) {
+  const std::string unrecoverable =
       "error: Unrecoverable error evaluating the log probability at the "
-      "initial value.",
+      "initial value.";
+  const std::vector<rethrow_case> cases = {
+      {"density throws std::runtime_error",
+       [](scripted_model& m) {
+         m.print_double = "lp says hi";
+         m.before_double = [](const values&) {
+           throw std::runtime_error("scripted: no such thing");
+         };
+       },
+       false,
+       false,
+       "scripted: no such thing",
+       {"info: lp says hi", unrecoverable},
+       1},
+      // The text printed while unconstraining is logged because it failed.
+      {"misshapen user variable",
+       [](scripted_model& m) { m.print_transform = "reading inits"; },
+       true,
+       false,
+       "mismatch in dimension declared and found in context; processing "
+       "stage=parameter initialization; variable name=b; position=0; dims "
+       "declared=(2); dims found=(3)",
+       {"info: reading inits", unrecoverable},
+       0},
+      // Only the value evaluation can reject; the gradient's domain error
+      // ends the search.
+      {"gradient throws std::domain_error",
+       [](scripted_model& m) {
+         m.print_var = "var text";
+         m.before_var = [](const values&) {
+           throw std::domain_error("scripted: gradient failed");
+         };
+       },
+       false,
+       true,
+       "scripted: gradient failed",
+       {"info: var text", "error: scripted: gradient failed"},
+       2},
   };
-  EXPECT_EQ(logger.lines, expected);
+  for (const rethrow_case& c : cases) {
+    SCOPED_TRACE(c.label);
+    scripted_model model;
+    c.script(model);
+    const velk::io::array_var_context init =
+        c.user_b ? velk::io::array_var_context({"b"}, {1.0, 2.0, 3.0}, {{3}})
+                 : velk::io::array_var_context({}, {}, {});
+    boost::random::mixmax rng = make_chain_rng(8, 1);
+    level_logger logger;
+    row_writer writer;
+    try {
+      initialize<true>(model, init, rng, 2.0, true, logger, writer);
+      ADD_FAILURE() << "initialized";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+      EXPECT_EQ(dynamic_cast<const std::domain_error*>(&e) != nullptr,
+                c.domain_error);
+    }
+    EXPECT_EQ(logger.lines, c.lines);
+    EXPECT_EQ(model.evaluations.size(), c.evaluations);
+  }
 }
 
 TEST(Initialize, TextPrintedWhileUnconstrainingIsDroppedOnSuccess) {
@@ -426,29 +456,6 @@ TEST(Initialize, TextPrintedWhileUnconstrainingIsDroppedOnSuccess) {
   const std::vector<std::string> expected = {"info: double text",
                                              "info: var text"};
   EXPECT_EQ(logger.lines, expected);
-}
-
-TEST(Initialize, FailingGradientIsLoggedAndRethrown) {
-  scripted_model model;
-  model.print_var = "var text";
-  model.before_var = [](const values&) {
-    throw std::domain_error("scripted: gradient failed");
-  };
-  boost::random::mixmax rng = make_chain_rng(8, 1);
-  level_logger logger;
-  row_writer writer;
-  // Not a rejection: only the value evaluation can reject an attempt.
-  try {
-    initialize<true>(model, velk::io::empty_var_context(), rng, 2.0, false,
-                     logger, writer);
-    FAIL() << "initialized";
-  } catch (const std::domain_error& e) {
-    EXPECT_EQ(std::string(e.what()), "scripted: gradient failed");
-  }
-  const std::vector<std::string> expected = {
-      "info: var text", "error: scripted: gradient failed"};
-  EXPECT_EQ(logger.lines, expected);
-  EXPECT_EQ(model.evaluations.size(), 2u);
 }
 
 TEST(Initialize, FlavoursFollowTheJacobianSwitch) {
