@@ -1,14 +1,11 @@
-#include <models/korvex/korvex_model.hpp>
-#include <support/gaussian_model.hpp>
-#include <velk/json/json_data.hpp>
+#include "targets.hpp"
+
 #include <velk/model/log_prob_grad.hpp>
 #include <velk/optimization/bfgs_line_search.hpp>
 
 #include <Eigen/Core>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -19,18 +16,8 @@ namespace {
 
 using velk::model::model_base;
 using namespace velk::optimization;
+using velk_test::correlated_gaussian;
 using velk_test::gaussian_model;
-
-gaussian_model correlated_gaussian(
-    double reject_above = std::numeric_limits<double>::infinity()) {
-  Eigen::VectorXd mean(3);
-  mean << 1, -2, 0.5;
-  Eigen::MatrixXd cov(3, 3);
-  cov << 2.0, 0.6, -0.3,
-         0.6, 1.0, 0.2,
-        -0.3, 0.2, 0.5;
-  return gaussian_model(mean, cov, 0, reject_above);
-}
 
 template <typename Rule, bool jacobian>
 struct arrangement {
@@ -100,10 +87,7 @@ TEST(BFGSLineSearch, UnusableStartPointThrowsAfterTheAdaptorsMessage) {
 // to zero), so the run is checked step by step rather than at its end: the
 // objective never rises, the state is the model's, and the run ends.
 TEST(BFGSLineSearch, DescendsOnTheKorvexModel) {
-  std::ifstream in(std::string(KORVEX_SOURCE_DIR) +
-                   "/examples/small.data.json");
-  velk::json::json_data data(in);
-  const korvex_model_namespace::korvex_model model(data);
+  const auto model = velk_test::small_korvex();
   std::vector<double> x0(model.num_params_r(), 0.1);
   std::stringstream msgs;
   BFGSLineSearch<model_base, LBFGSUpdate<>, double, Eigen::Dynamic, true>

@@ -1,8 +1,6 @@
 #include "lambda_model.hpp"
+#include "targets.hpp"
 
-#include <models/korvex/korvex_model.hpp>
-#include <support/gaussian_model.hpp>
-#include <velk/json/json_data.hpp>
 #include <velk/math/rev.hpp>
 #include <velk/model/log_prob_grad.hpp>
 #include <velk/model/model_functional.hpp>
@@ -12,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,13 +20,8 @@ using velk::model::grad_hess_log_prob;
 using velk_test::gaussian_model;
 
 TEST(GradHessLogProb, GaussianHessianIsTheNegativePrecision) {
-  Eigen::VectorXd mean(3);
-  mean << 1, -2, 0.5;
-  Eigen::MatrixXd cov(3, 3);
-  cov << 2.0, 0.6, -0.3,
-         0.6, 1.0, 0.2,
-        -0.3, 0.2, 0.5;
-  const gaussian_model model(mean, cov);
+  const gaussian_model model = velk_test::correlated_gaussian();
+  const Eigen::VectorXd& mean = model.mean;
   const std::vector<double> x = {0.25, 3.0, -1.5};
   std::vector<double> x_copy = x;
   std::vector<int> no_ints;
@@ -100,12 +92,8 @@ TEST(GradHessLogProb, ModelErrorsPassThrough) {
 // log-Jacobian, and the five-point Hessian agrees with the library's
 // central-difference one.
 TEST(GradHessLogProb, KorvexModelAgreesWithCentralDifferences) {
-  std::ifstream in(std::string(KORVEX_SOURCE_DIR) +
-                   "/examples/small.data.json");
-  velk::json::json_data data(in);
-  const korvex_model_namespace::korvex_model model(data);
-  std::vector<double> x = {1.0, 0.2, -0.4, 0.3,  -0.5, 0.1,
-                           0.7, -1.2, 0.4, -0.3, 0.9,  0.0};
+  const auto model = velk_test::small_korvex();
+  std::vector<double> x = velk_test::korvex_point();
   std::vector<int> no_ints;
   std::vector<double> gradient, hessian, gradient_plain, hessian_plain;
   const double lp =

@@ -1,15 +1,12 @@
 #include "lambda_model.hpp"
+#include "targets.hpp"
 
-#include <models/korvex/korvex_model.hpp>
-#include <support/gaussian_model.hpp>
-#include <velk/json/json_data.hpp>
 #include <velk/model/log_prob_grad.hpp>
 #include <velk/optimization/model_adaptor.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
@@ -20,35 +17,18 @@ namespace {
 
 using velk::model::model_base;
 using velk::optimization::ModelAdaptor;
+using velk_test::correlated_gaussian;
 using velk_test::gaussian_model;
+using velk_test::small_korvex;
 
 const double inf = std::numeric_limits<double>::infinity();
 const double nan = std::numeric_limits<double>::quiet_NaN();
-
-// N((1, -2, 0.5), Sigma) with correlations, so every gradient entry mixes
-// coordinates.
-gaussian_model correlated_gaussian(double reject_above = inf) {
-  Eigen::VectorXd mean(3);
-  mean << 1, -2, 0.5;
-  Eigen::MatrixXd cov(3, 3);
-  cov << 2.0, 0.6, -0.3,
-         0.6, 1.0, 0.2,
-        -0.3, 0.2, 0.5;
-  return gaussian_model(mean, cov, 0, reject_above);
-}
 
 Eigen::VectorXd vec(std::initializer_list<double> v) {
   Eigen::VectorXd x(v.size());
   Eigen::Index i = 0;
   for (double e : v) x[i++] = e;
   return x;
-}
-
-korvex_model_namespace::korvex_model small_korvex() {
-  std::ifstream in(std::string(KORVEX_SOURCE_DIR) +
-                   "/examples/small.data.json");
-  velk::json::json_data data(in);
-  return korvex_model_namespace::korvex_model(data);
 }
 
 TEST(ModelAdaptor, ObjectiveIsTheNegatedLogDensityAndGradient) {
@@ -72,8 +52,7 @@ TEST(ModelAdaptor, ObjectiveIsTheNegatedLogDensityAndGradient) {
 TEST(ModelAdaptor, JacobianSwitchAddsTheLogJacobianOnTheKorvexModel) {
   const auto model = small_korvex();
   ASSERT_EQ(12u, model.num_params_r());
-  std::vector<double> theta = {1.0, 0.2, -0.4, 0.3,  -0.5, 0.1,
-                               0.7, -1.2, 0.4, -0.3, 0.9,  0.0};
+  std::vector<double> theta = velk_test::korvex_point();
   const Eigen::VectorXd x = Eigen::Map<Eigen::VectorXd>(theta.data(), 12);
   ModelAdaptor<model_base, false> plain(model, {}, nullptr);
   ModelAdaptor<model_base, true> adjusted(model, {}, nullptr);

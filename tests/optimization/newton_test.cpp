@@ -1,8 +1,6 @@
 #include "lambda_model.hpp"
+#include "targets.hpp"
 
-#include <models/korvex/korvex_model.hpp>
-#include <support/gaussian_model.hpp>
-#include <velk/json/json_data.hpp>
 #include <velk/model/log_prob_grad.hpp>
 #include <velk/optimization/newton.hpp>
 
@@ -10,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -29,15 +26,10 @@ const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 
 TEST(DampedNewtonStep, FirstStepLandsOnTheMeanOfAGaussian) {
-  Eigen::VectorXd mean(3);
-  mean << 1, -2, 0.5;
-  Eigen::MatrixXd cov(3, 3);
-  cov << 2.0, 0.6, -0.3,
-         0.6, 1.0, 0.2,
-        -0.3, 0.2, 0.5;
   for (bool jacobian : {false, true}) {
     SCOPED_TRACE(jacobian ? "jacobian" : "no jacobian");
-    const gaussian_model model(mean, cov);
+    const gaussian_model model = velk_test::correlated_gaussian();
+    const Eigen::VectorXd& mean = model.mean;
     std::vector<double> x = {3.0, 1.0, -2.0};
     std::vector<int> no_ints;
     const double lp = jacobian ? damped_newton_step<true>(model, x, no_ints)
@@ -63,7 +55,7 @@ TEST(DampedNewtonStep, UphillOnAMinimumOfTheLogDensity) {
 // 0.5 are bad. alpha = 1, 1/2, 1/4 are refused and 1/8 (x = 0.375) is
 // accepted: 5 Hessian evaluations and 4 trials.
 struct bounded_quadratic {
-  enum { domain_error, nan_value } failure;
+  enum kind { domain_error, nan_value } failure;
   std::shared_ptr<int> calls = std::make_shared<int>(0);
   template <typename V>
   scalar_of<V> operator()(const V& x) const {
@@ -76,26 +68,24 @@ struct bounded_quadratic {
   }
 };
 
-TEST(DampedNewtonStep, DomainErrorInATrialHalvesTheStep) {
-  const bounded_quadratic f{bounded_quadratic::domain_error};
+template <bool jacobian>
+void expect_first_trial_inside_accepted(bounded_quadratic::kind failure) {
+  const bounded_quadratic f{failure};
   const lambda_model model(1, f);
   std::vector<double> x = {0.0};
   std::vector<int> no_ints;
-  const double lp = damped_newton_step<true>(model, x, no_ints);
+  const double lp = damped_newton_step<jacobian>(model, x, no_ints);
   EXPECT_NEAR(0.375, x[0], 1e-12);
   EXPECT_NEAR(-0.5 * 2.625 * 2.625, lp, 1e-10);
   EXPECT_EQ(9, *f.calls);
 }
 
+TEST(DampedNewtonStep, DomainErrorInATrialHalvesTheStep) {
+  expect_first_trial_inside_accepted<true>(bounded_quadratic::domain_error);
+}
+
 TEST(DampedNewtonStep, NanTrialIsNeverAcceptedAsAnImprovement) {
-  const bounded_quadratic f{bounded_quadratic::nan_value};
-  const lambda_model model(1, f);
-  std::vector<double> x = {0.0};
-  std::vector<int> no_ints;
-  const double lp = damped_newton_step<false>(model, x, no_ints);
-  EXPECT_NEAR(0.375, x[0], 1e-12);
-  EXPECT_NEAR(-0.5 * 2.625 * 2.625, lp, 1e-10);
-  EXPECT_EQ(9, *f.calls);
+  expect_first_trial_inside_accepted<false>(bounded_quadratic::nan_value);
 }
 
 TEST(DampedNewtonStep, EveryTrialRejectedKeepsThePointAfter167Trials) {
@@ -179,16 +169,12 @@ TEST(DampedNewtonStep, NoParametersLeavesTheEmptyPoint) {
 }
 
 TEST(DampedNewtonStep, ImprovesTheKorvexDensityInBothFlavours) {
-  std::ifstream in(std::string(KORVEX_SOURCE_DIR) +
-                   "/examples/small.data.json");
-  velk::json::json_data data(in);
-  const korvex_model_namespace::korvex_model model(data);
+  const auto model = velk_test::small_korvex();
   std::vector<int> no_ints;
   std::vector<double> grad;
   for (bool jacobian : {false, true}) {
     SCOPED_TRACE(jacobian ? "jacobian" : "no jacobian");
-    const std::vector<double> x0 = {1.0, 0.2, -0.4, 0.3,  -0.5, 0.1,
-                                    0.7, -1.2, 0.4, -0.3, 0.9,  0.0};
+    const std::vector<double> x0 = velk_test::korvex_point();
     std::vector<double> x = x0;
     const double lp0 =
         jacobian
