@@ -1,0 +1,99 @@
+#ifndef VELK_OPTIMIZATION_WOLF_LS_ZOOM_HPP
+#define VELK_OPTIMIZATION_WOLF_LS_ZOOM_HPP
+
+#include <algorithm>
+#include <cmath>
+
+namespace velk {
+namespace optimization {
+
+// Zoom phase of the strong-Wolfe line search: narrows a bracket known to
+// hold an acceptable step until a trial satisfies
+//   phi(a) <= phi(0) + a armijo_slope   and   |phi'(a)| <= -curvature_slope,
+// with phi(a) the objective at x_start + a p. The lo end is the end with the
+// lower objective so far, not necessarily the smaller step; the bracket
+// ends are passed by value and updated here.
+//
+// Trials are the minimizer of the cubic through both ends (value and slope
+// at each), safeguarded to stay 1% of the width inside the bracket, and the
+// midpoint on every fifth pass so that a run of poor cubic steps still
+// halves the bracket. A failed evaluation moves the trial halfway towards
+// the bracket's lower end. Each trial is written into alpha before it is
+// evaluated.
+//
+// Returns 0 with alpha, x_new, f_new and g_new at the accepted point, or 1
+// when the bracket is, or becomes, narrower than min_bracket_width.
+template <typename FunctorType, typename Scalar, typename XType>
+int WolfLSZoom(Scalar& alpha, XType& x_new, Scalar& f_new, XType& g_new,
+               FunctorType& func, const XType& x_start, const Scalar& f_start,
+               const Scalar& armijo_slope, const Scalar& curvature_slope,
+               const XType& p, Scalar alpha_lo, Scalar f_lo, Scalar slope_lo,
+               Scalar alpha_hi, Scalar f_hi, Scalar slope_hi,
+               const Scalar& min_bracket_width) {
+  using std::fabs;
+  using std::isfinite;
+  using std::sqrt;
+
+  if (fabs(alpha_lo - alpha_hi) < min_bracket_width) return 1;
+
+  for (int pass_count = 1;; ++pass_count) {
+    const Scalar lower = std::min(alpha_lo, alpha_hi);
+    const Scalar upper = std::max(alpha_lo, alpha_hi);
+    const Scalar width = upper - lower;
+    const Scalar midpoint = 0.5 * (alpha_lo + alpha_hi);
+
+    Scalar a;
+    if (pass_count % 5 == 0) {
+      a = midpoint;
+    } else {
+      // Minimizer of the cubic interpolating both ends; the sign of u2
+      // follows the direction from the lo end to the hi end.
+      const Scalar u1 =
+          slope_lo + slope_hi - 3 * (f_lo - f_hi) / (alpha_lo - alpha_hi);
+      const Scalar u2 = sqrt(u1 * u1 - slope_lo * slope_hi);
+      if (alpha_lo > alpha_hi)
+        a = alpha_hi - (alpha_hi - alpha_lo) * (slope_hi - u2 - u1) /
+                           (slope_hi - slope_lo - 2 * u2);
+      else
+        a = alpha_hi - (alpha_hi - alpha_lo) * (slope_hi + u2 - u1) /
+                           (slope_hi - slope_lo + 2 * u2);
+      if (!isfinite(a) || a < lower + 0.01 * width || a > upper - 0.01 * width)
+        a = midpoint;
+    }
+
+    while (true) {
+      alpha = a;
+      x_new = x_start + a * p;
+      if (func(x_new, f_new, g_new) == 0) break;
+      a = 0.5 * (a + lower);
+      alpha = a;
+      if (fabs(lower - a) < min_bracket_width) return 1;
+    }
+
+    const Scalar slope = g_new.dot(p);
+    if (f_new > f_start + a * armijo_slope || f_new >= f_lo) {
+      alpha_hi = a;
+      f_hi = f_new;
+      slope_hi = slope;
+    } else {
+      if (fabs(slope) <= -curvature_slope) return 0;
+      // The minimum lies between the trial and whichever old end the slope
+      // points at.
+      if ((alpha_hi - alpha_lo) * slope >= 0) {
+        alpha_hi = alpha_lo;
+        f_hi = f_lo;
+        slope_hi = slope_lo;
+      }
+      alpha_lo = a;
+      f_lo = f_new;
+      slope_lo = slope;
+    }
+
+    if (fabs(alpha_lo - alpha_hi) < min_bracket_width) return 1;
+  }
+}
+
+}  // namespace optimization
+}  // namespace velk
+
+#endif
