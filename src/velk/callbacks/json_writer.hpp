@@ -186,6 +186,16 @@ class json_writer : public structured_writer {
       write_quoted(std::string(value));
   }
 
+  // Whether a write to the owned stream has failed at any point since it
+  // was opened (a full disk, a file that never opened). The stream is
+  // flushed first, so output still in its buffer is tested too. A writer
+  // without a stream never fails.
+  bool failed() const {
+    if (!output_stream) return false;
+    output_stream->flush();
+    return output_stream->fail();
+  }
+
   // The comma that ends the previous member of the open record, if any,
   // then the newline that starts this one.
   void write_sep() {
