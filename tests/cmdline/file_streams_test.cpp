@@ -3,6 +3,7 @@
 #include <velk/cmdline/file_streams.hpp>
 #include <velk/cmdline/init_writers.hpp>
 
+#include <cmdline/file_test_support.hpp>
 #include <cmdline/scratch_dir.hpp>
 
 #include <gtest/gtest.h>
@@ -14,19 +15,11 @@
 
 namespace {
 
-using csv_writer = velk::callbacks::unique_stream_writer<std::ofstream>;
-using json_file_writer = velk::callbacks::json_writer<std::ofstream>;
+using velk_test::message_of;
 using velk_test::scratch_dir;
 
-template <typename F>
-std::string message_of(F&& f) {
-  try {
-    f();
-  } catch (const std::invalid_argument& e) {
-    return e.what();
-  }
-  return "no exception";
-}
+using csv_writer = velk::callbacks::unique_stream_writer<std::ofstream>;
+using json_file_writer = velk::callbacks::json_writer<std::ofstream>;
 
 TEST(safe_create, a_file_that_cannot_be_created_is_an_error_naming_it) {
   scratch_dir dir;

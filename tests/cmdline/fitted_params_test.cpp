@@ -1,5 +1,6 @@
 #include <velk/cmdline/fitted_params.hpp>
 
+#include <cmdline/file_test_support.hpp>
 #include <cmdline/scratch_dir.hpp>
 #include <model/toy_model.hpp>
 
@@ -14,17 +15,9 @@
 namespace {
 
 using toy_model_namespace::toy_model;
+using velk_test::message_of;
 using velk_test::scratch_dir;
-
-template <typename F>
-std::string message_of(F&& f) {
-  try {
-    f();
-  } catch (const std::invalid_argument& e) {
-    return e.what();
-  }
-  return "no exception";
-}
+using velk_test::toy_unconstrained;
 
 const std::string toy_header
     = "lp__,accept_stat__,stepsize__,treedepth__,n_leapfrog__,divergent__,"
@@ -140,20 +133,6 @@ TEST(parse_velk_csv, refuses_files_that_do_not_fit_the_model) {
   scratch_dir dir;
   EXPECT_EQ("Can't open specified file, \"none.csv\"\n",
             message_of([&] { parse(model, "none.csv"); }));
-}
-
-// sigma > 0 unconstrains by log, theta in (-1, 3) by the log-odds of
-// (theta + 1) / 4.
-std::vector<double> toy_unconstrained(double mu, double sigma,
-                                      const std::vector<double>& theta_flat) {
-  auto logit4 = [](double t) { return std::log((t + 1) / (3 - t)); };
-  // Unconstrained order: theta row by row; values: first index fastest.
-  return {mu,
-          std::log(sigma),
-          logit4(theta_flat[0]),
-          logit4(theta_flat[2]),
-          logit4(theta_flat[1]),
-          logit4(theta_flat[3])};
 }
 
 void expect_near(const std::vector<double>& expected,

@@ -1,6 +1,7 @@
 #include <velk/cmdline/get_var_context.hpp>
 #include <velk/io/empty_var_context.hpp>
 
+#include <cmdline/file_test_support.hpp>
 #include <cmdline/scratch_dir.hpp>
 
 #include <gtest/gtest.h>
@@ -13,35 +14,15 @@
 
 namespace {
 
+using velk_test::captured_cerr;
+using velk_test::message_of;
 using velk_test::scratch_dir;
-
-// What a call wrote to standard error.
-class captured_cerr {
- public:
-  captured_cerr() : saved(std::cerr.rdbuf(text.rdbuf())) {}
-  ~captured_cerr() { std::cerr.rdbuf(saved); }
-  std::string str() const { return text.str(); }
-
- private:
-  std::stringstream text;
-  std::streambuf* saved;
-};
 
 std::string rdump_warning(const std::string& file) {
   return "Warning: file '" + file
          + "' is being read as an 'RDump' file.\n\tThis format is deprecated "
            "and will not receive new features.\n\tConsider saving your data "
            "in JSON format instead.\n";
-}
-
-template <typename F>
-std::string message_of(F&& f) {
-  try {
-    f();
-  } catch (const std::invalid_argument& e) {
-    return e.what();
-  }
-  return "no exception";
 }
 
 double value_of(const velk::io::var_context& context) {

@@ -1,5 +1,6 @@
 #include <velk/cmdline/laplace_mode.hpp>
 
+#include <cmdline/file_test_support.hpp>
 #include <cmdline/scratch_dir.hpp>
 #include <model/toy_model.hpp>
 
@@ -13,17 +14,8 @@
 namespace {
 
 using toy_model_namespace::toy_model;
+using velk_test::message_of;
 using velk_test::scratch_dir;
-
-template <typename F>
-std::string message_of(F&& f) {
-  try {
-    f();
-  } catch (const std::invalid_argument& e) {
-    return e.what();
-  }
-  return "no exception";
-}
 
 const std::string optimize_block
     = "# model = toy_model\n"
@@ -33,13 +25,11 @@ const std::string optimize_block
 const std::string mode_header
     = "lp__,mu.1,sigma.1,theta.1.1,theta.2.1,theta.1.2,theta.2.2,mu_plus\n";
 
-Eigen::VectorXd toy_unconstrained(double mu, double sigma,
-                                  const std::vector<double>& theta_flat) {
-  auto logit4 = [](double t) { return std::log((t + 1) / (3 - t)); };
-  Eigen::VectorXd u(6);
-  u << mu, std::log(sigma), logit4(theta_flat[0]), logit4(theta_flat[2]),
-      logit4(theta_flat[1]), logit4(theta_flat[3]);
-  return u;
+Eigen::VectorXd toy_mode(double mu, double sigma,
+                         const std::vector<double>& theta_flat) {
+  const std::vector<double> u
+      = velk_test::toy_unconstrained(mu, sigma, theta_flat);
+  return Eigen::Map<const Eigen::VectorXd>(u.data(), 6);
 }
 
 // With save_iterations every iteration is a row; the mode is the final
@@ -52,14 +42,14 @@ TEST(get_laplace_mode, the_last_row_of_an_optimization_file) {
                                        "-5,0.5,1.5,0,1,2,-0.5,2.5\n");
   const toy_model model({1.0});
   const Eigen::VectorXd mode = cmdvelk::get_laplace_mode("mode.csv", model);
-  EXPECT_TRUE(mode.isApprox(toy_unconstrained(0.5, 1.5, {0, 1, 2, -0.5})))
+  EXPECT_TRUE(mode.isApprox(toy_mode(0.5, 1.5, {0, 1, 2, -0.5})))
       << mode.transpose();
 
   // One row, as without save_iterations, and blank fields around values.
   scratch_dir::write("one.csv", optimize_block + mode_header
                                     + "-5, 0.5,1.5 ,0,1,2,-0.5,2.5\n\n");
   EXPECT_TRUE(cmdvelk::get_laplace_mode("one.csv", model)
-                  .isApprox(toy_unconstrained(0.5, 1.5, {0, 1, 2, -0.5})));
+                  .isApprox(toy_mode(0.5, 1.5, {0, 1, 2, -0.5})));
 }
 
 TEST(get_laplace_mode, a_json_mode_goes_through_the_initial_values) {
@@ -69,7 +59,7 @@ TEST(get_laplace_mode, a_json_mode_goes_through_the_initial_values) {
                      "\"theta\": [[0, 2], [1, -0.5]]}");
   const toy_model model({1.0});
   EXPECT_TRUE(cmdvelk::get_laplace_mode("mode.json", model)
-                  .isApprox(toy_unconstrained(0.5, 1.5, {0, 1, 2, -0.5})));
+                  .isApprox(toy_mode(0.5, 1.5, {0, 1, 2, -0.5})));
 }
 
 TEST(get_laplace_mode, refuses_files_that_are_no_mode) {

@@ -2,6 +2,7 @@
 #include <velk/cmdline/services_log_prob_grad.hpp>
 #include <velk/model/log_prob_grad.hpp>
 
+#include <cmdline/file_test_support.hpp>
 #include <cmdline/scratch_dir.hpp>
 #include <model/toy_model.hpp>
 
@@ -17,17 +18,9 @@
 namespace {
 
 using toy_model_namespace::toy_model;
+using velk_test::lines_of;
+using velk_test::message_of;
 using velk_test::scratch_dir;
-
-template <typename F>
-std::string message_of(F&& f) {
-  try {
-    f();
-  } catch (const std::invalid_argument& e) {
-    return e.what();
-  }
-  return "no exception";
-}
 
 using points = std::vector<std::vector<double>>;
 
@@ -91,14 +84,6 @@ TEST(get_uparams_r, refuses_missing_or_misshapen_params_r) {
               message_of([&] { cmdvelk::get_uparams_r(file, model); }))
         << c.content;
   }
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::stringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
 }
 
 std::vector<double> numbers_of(const std::string& line) {

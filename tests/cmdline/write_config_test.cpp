@@ -7,6 +7,7 @@
 #include <velk/math/version.hpp>
 
 #include <cmdline/cmdline_harness.hpp>
+#include <cmdline/file_test_support.hpp>
 #include <model/toy_model.hpp>
 
 #include <gtest/gtest.h>
@@ -22,14 +23,7 @@
 namespace {
 
 using toy_model_namespace::toy_model;
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::stringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
+using velk_test::lines_of;
 
 unsigned int drawn_seed(velk_test::parsed_tree& t) {
   auto* seed
