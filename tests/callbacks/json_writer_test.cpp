@@ -246,6 +246,15 @@ TEST(json_writer, escapes_strings) {
       {"zero byte", std::string("a\0b", 3), "a\\u0000b"},
       {"delete is allowed raw", "\x7f", "\x7f"},
       {"bytes above 0x7f are copied", "\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
+      {"four-byte UTF-8", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+      {"Latin-1 byte", "caf\xe9.csv", "caf\\ufffd.csv"},
+      {"byte 0xff", "\xff", "\\ufffd"},
+      {"lone continuation byte", "a\x80", "a\\ufffd"},
+      {"cut sequence at the end", "a\xe2\x82", "a\\ufffd\\ufffd"},
+      {"overlong slash", "\xc0\xaf", "\\ufffd\\ufffd"},
+      {"surrogate", "\xed\xa0\x80", "\\ufffd\\ufffd\\ufffd"},
+      {"above U+10FFFF", "\xf4\x90\x80\x80",
+       "\\ufffd\\ufffd\\ufffd\\ufffd"},
       {"all escapes together", "\"\\/\t\v", "\\\"\\\\\\/\\t\\u000b"},
   };
   for (const auto& c : cases) {

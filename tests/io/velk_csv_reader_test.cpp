@@ -460,6 +460,12 @@ TEST(velk_csv_reader, draw_fields_beyond_double) {
       {"inf", "inf", inf},
       {"-inf", "-inf", -inf},
       {"plain", "-0.125", -0.125},
+      {"nearest double of a decimal", "0.1", 0.1},
+      {"seventeen digits", "-1.2345678901234567", -1.2345678901234567},
+      {"subnormal", "4.9406564584124654e-324", 4.9406564584124654e-324},
+      {"leading plus", "+1.5", 1.5},
+      {"hexadecimal", "0x1p3", 8},
+      {"exponent without digits after the mantissa", "2e", 2},
   };
   for (const auto& c : cases) {
     std::istringstream in(c.field + ",1\n");

@@ -62,7 +62,7 @@ class toy_model final : public velk::model::model_base_crtp<toy_model> {
 
   std::string model_name() const override { return "toy_model"; }
   std::vector<std::string> model_compile_info() const override {
-    return {"velkc_version = test"};
+    return compile_info;
   }
 
   std::size_t num_constrained_params() const { return 6; }
@@ -191,7 +191,8 @@ class toy_model final : public velk::model::model_base_crtp<toy_model> {
   void transform_inits(const velk::io::var_context& context,
                        std::vector<int>& /*params_int*/,
                        std::vector<double>& params_r,
-                       std::ostream* /*msg_stream*/) const override {
+                       std::ostream* msg_stream) const override {
+    if (msg_stream != nullptr) *msg_stream << transform_text;
     params_r.resize(num_unconstrained);
     velk::io::serializer<double> out__(params_r);
     int current_statement__ = 0;
@@ -221,7 +222,8 @@ class toy_model final : public velk::model::model_base_crtp<toy_model> {
 
   void unconstrain_array(const std::vector<double>& constrained,
                          std::vector<double>& params_r,
-                         std::ostream* /*msg_stream*/) const override {
+                         std::ostream* msg_stream) const override {
+    if (msg_stream != nullptr) *msg_stream << transform_text;
     params_r = std::vector<double>(num_unconstrained,
                                    std::numeric_limits<double>::quiet_NaN());
     unconstrain_impl(constrained, params_r);
@@ -265,6 +267,13 @@ class toy_model final : public velk::model::model_base_crtp<toy_model> {
 
   std::vector<double> y;
   std::string print_text;
+
+ public:
+  // The lines model_compile_info returns.
+  std::vector<std::string> compile_info{"velkc_version = test"};
+  // Printed to the message stream by transform_inits and by
+  // unconstrain_array on standard vectors, before their work.
+  std::string transform_text;
 };
 
 }  // namespace toy_model_namespace

@@ -1,6 +1,5 @@
 // The model's unit: data reading, metadata and names, the factory, and the
-// process-wide objects built during static initialisation (this unit's tape
-// observer, which creates the tape, and the profile registry).
+// model's profile registry.
 
 #include <models/korvex/korvex_locations.hpp>
 #include <models/korvex/korvex_model.hpp>
@@ -11,7 +10,6 @@
 #include <velk/math/err/check_greater_or_equal.hpp>
 #include <velk/math/err/check_less_or_equal.hpp>
 #include <velk/math/err/validate_non_negative_index.hpp>
-#include <velk/math/rev/core/global_observer.hpp>
 #include <velk/model/indexing/assign.hpp>
 #include <velk/model/indexing/index_uni.hpp>
 

@@ -1,8 +1,8 @@
 #ifndef KORVEX_MODEL_NEW_MODEL_HPP
 #define KORVEX_MODEL_NEW_MODEL_HPP
 
-#include <models/korvex/profile_info.hpp>
 #include <velk/io/var_context.hpp>
+#include <velk/math/profile_info.hpp>
 #include <velk/model/model_base.hpp>
 
 #include <ostream>

@@ -186,6 +186,16 @@ class json_writer : public structured_writer {
       write_quoted(std::string(value));
   }
 
+  // Whether a write to the owned stream has failed at any point since it
+  // was opened (a full disk, a file that never opened). The stream is
+  // flushed first, so output still in its buffer is tested too. A writer
+  // without a stream never fails.
+  bool failed() const {
+    if (!output_stream) return false;
+    output_stream->flush();
+    return output_stream->fail();
+  }
+
   // The comma that ends the previous member of the open record, if any,
   // then the newline that starts this one.
   void write_sep() {
@@ -224,8 +234,10 @@ class json_writer : public structured_writer {
 
   // JSON string escaping. Characters with a two-character escape get it;
   // every other byte below 0x20 becomes \u00XX, since JSON allows no raw
-  // control characters inside a string. Every other byte, UTF-8
-  // sequences included, is copied unchanged.
+  // control characters inside a string. Well-formed UTF-8 sequences are
+  // copied unchanged; a byte that starts none (a Latin-1 file name, a cut
+  // sequence) becomes \ufffd, the replacement character, since JSON text
+  // must be UTF-8.
   std::string process_string(const std::string& text) const {
     static constexpr char chars_to_escape[] = "\\\"/\b\f\n\r\t";
     static constexpr char chars_to_replace[] = "\\\"/bfnrt";
@@ -239,21 +251,34 @@ class json_writer : public structured_writer {
 
     // Sizes the result exactly so it is built in one buffer.
     std::size_t length = 0;
-    for (char c : text) {
-      if (short_escape(c) != nullptr)
+    bool changed = false;
+    for (std::size_t i = 0; i < text.size();) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      std::size_t step = 1;
+      if (short_escape(text[i]) != nullptr) {
         length += 2;
-      else if (static_cast<unsigned char>(c) < 0x20)
+      } else if (byte < 0x20) {
         length += 6;
-      else
+      } else if (byte < 0x80) {
         length += 1;
+      } else if ((step = utf8_length(text, i)) > 0) {
+        length += step;
+      } else {
+        step = 1;
+        length += 6;
+        changed = true;
+      }
+      i += step;
     }
-    if (length == text.size()) return text;
+    if (!changed && length == text.size()) return text;
 
     std::string escaped;
     escaped.reserve(length);
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size();) {
+      const char c = text[i];
       const char* found = short_escape(c);
       const auto byte = static_cast<unsigned char>(c);
+      std::size_t step = 1;
       if (found != nullptr) {
         escaped += '\\';
         escaped += chars_to_replace[found - chars_to_escape];
@@ -261,11 +286,47 @@ class json_writer : public structured_writer {
         escaped += "\\u00";
         escaped += hex_digits[byte >> 4];
         escaped += hex_digits[byte & 0xF];
-      } else {
+      } else if (byte < 0x80) {
         escaped += c;
+      } else if ((step = utf8_length(text, i)) > 0) {
+        escaped.append(text, i, step);
+      } else {
+        step = 1;
+        escaped += "\\ufffd";
       }
+      i += step;
     }
     return escaped;
+  }
+
+  // Bytes in the well-formed UTF-8 sequence that starts at text[i] (a byte
+  // of 0x80 or more), 0 when none starts there: no overlong forms, no
+  // surrogates, nothing above U+10FFFF.
+  static std::size_t utf8_length(const std::string& text, std::size_t i) {
+    auto at = [&](std::size_t k) {
+      return static_cast<unsigned char>(text[k]);
+    };
+    const unsigned char lead = at(i);
+    std::size_t n = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      n = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      n = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      n = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return 0;
+    }
+    if (i + n > text.size() || at(i + 1) < low || at(i + 1) > high) return 0;
+    for (std::size_t k = 2; k < n; ++k)
+      if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
+    return n;
   }
 
  private:

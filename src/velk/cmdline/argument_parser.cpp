@@ -151,6 +151,11 @@ void argument_parser::print(velk::callbacks::writer& w,
     top->print(w, 0, prefix);
 }
 
+void argument_parser::print(velk::callbacks::structured_writer& w) {
+  for (argument* top : arguments_)
+    top->print(w);
+}
+
 argument* argument_parser::arg(const std::string& name) {
   for (argument* top : arguments_)
     if (top->name() == name)

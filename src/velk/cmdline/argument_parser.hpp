@@ -1,6 +1,7 @@
 #ifndef VELK_CMDLINE_ARGUMENT_PARSER_HPP
 #define VELK_CMDLINE_ARGUMENT_PARSER_HPP
 
+#include <velk/callbacks/structured_writer.hpp>
 #include <velk/callbacks/writer.hpp>
 #include <velk/cmdline/argument.hpp>
 
@@ -32,6 +33,10 @@ class argument_parser {
 
   // The parsed tree, one "name = value" line per setting.
   void print(velk::callbacks::writer& w, const std::string& prefix = "");
+
+  // The parsed tree as members of the open record, for the configuration
+  // file.
+  void print(velk::callbacks::structured_writer& w);
 
   // The top-level argument called `name`, or null.
   argument* arg(const std::string& name);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -128,7 +129,7 @@ double to_double(long double x) {
 // One field of a draw, with the conversion of std::stold: leading white
 // space skipped, text after the number ignored, no number an error. A value
 // out of range of long double is stored as NaN.
-double parse_field(const char* field) {
+double parse_field_slow(const char* field) {
   char* end = nullptr;
   const int saved_errno = errno;
   errno = 0;
@@ -138,6 +139,19 @@ double parse_field(const char* field) {
   if (end == field) throw std::invalid_argument("stold");
   if (out_of_range) return std::numeric_limits<double>::quiet_NaN();
   return to_double(x);
+}
+
+// The same for a field that ends at a ',' or at line_end. The written form
+// of a double, a plain decimal number that fills the field, converts
+// directly to the nearest double, several times faster than through long
+// double; everything else (blanks, a sign '+', hexadecimal, trailing text,
+// values out of range) takes the general conversion.
+double parse_field(const char* field, const char* line_end) {
+  double x;
+  const auto result = std::from_chars(field, line_end, x);
+  if (result.ec == std::errc() && (result.ptr == line_end || *result.ptr == ','))
+    return x;
+  return parse_field_slow(field);
 }
 
 [[noreturn]] void throw_width_mismatch(std::size_t expected,
@@ -281,7 +295,7 @@ void velk_csv_reader::read_samples(std::istream& in,
                                                          : buffer.size())
                            - 1;
     for (std::size_t j = 0; j < expected_columns; ++j) {
-      samples(i, j) = parse_field(field);
+      samples(i, j) = parse_field(field, line_end);
       if (j + 1 < expected_columns) {
         field = static_cast<const char*>(
                     std::memchr(field, ',', line_end - field))

@@ -1,6 +1,7 @@
 #ifndef VELK_MODEL_LOG_PROB_GRAD_HPP
 #define VELK_MODEL_LOG_PROB_GRAD_HPP
 
+#include <velk/math/rev/core/eigen_numtraits.hpp>
 #include <velk/math/rev/core/recover_memory.hpp>
 #include <velk/math/rev/core/reverse_sweep.hpp>
 #include <velk/math/rev/core/var.hpp>

@@ -1,5 +1,5 @@
-#ifndef KORVEX_MODEL_PROFILE_INFO_HPP
-#define KORVEX_MODEL_PROFILE_INFO_HPP
+#ifndef VELK_MATH_PROFILE_INFO_HPP
+#define VELK_MATH_PROFILE_INFO_HPP
 
 #include <tbb/concurrent_unordered_map.h>
 
@@ -11,9 +11,8 @@
 #include <utility>
 
 // The record kept per profiled section of a model and thread, and the
-// registry type that holds them. The driver prints one line of its profile
-// file per record. The math library has no profiling of its own, so the
-// types live with the one model that declares a registry.
+// registry type that holds them. A model owns its registry; the driver
+// prints one line of its profile file per record.
 namespace velk {
 namespace math {
 

@@ -1,0 +1,109 @@
+#include <velk/cmdline/get_var_context.hpp>
+
+#include <velk/cmdline/file_names.hpp>
+#include <velk/cmdline/file_streams.hpp>
+#include <velk/io/dump.hpp>
+#include <velk/io/empty_var_context.hpp>
+#include <velk/json/json_data.hpp>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+namespace cmdvelk {
+
+namespace {
+
+void warn_rdump(const std::string& file) {
+  std::cerr << "Warning: file '" << file
+            << "' is being read as an 'RDump' file.\n"
+               "\tThis format is deprecated and will not receive new "
+               "features.\n"
+               "\tConsider saving your data in JSON format instead."
+            << std::endl;
+}
+
+[[noreturn]] void throw_unsupported_suffix(const std::string& suffix) {
+  throw std::invalid_argument("file ending of " + suffix
+                              + " is not supported by cmdvelk");
+}
+
+std::shared_ptr<velk::io::var_context> read_context(
+    std::istream& in, const std::string& suffix) {
+  if (suffix == ".json") return std::make_shared<velk::json::json_data>(in);
+  if (suffix == ".R") return std::make_shared<velk::io::dump>(in);
+  throw_unsupported_suffix(suffix);
+}
+
+}  // namespace
+
+std::shared_ptr<velk::io::var_context> get_var_context(
+    const std::string& file) {
+  if (file.empty()) return std::make_shared<velk::io::empty_var_context>();
+  std::ifstream in = file::safe_open(file);
+  if (file::get_suffix(file) == ".json")
+    return std::make_shared<velk::json::json_data>(in);
+  warn_rdump(file);
+  return std::make_shared<velk::io::dump>(in);
+}
+
+std::vector<std::string> per_chain_input_files(const std::string& file,
+                                               unsigned int num_chains,
+                                               unsigned int first_id) {
+  const std::size_t dot = file.rfind('.');
+  if (dot == std::string::npos)
+    throw std::invalid_argument("Found: \"" + file
+                                + "\" but user specified files must end in "
+                                  ".json or .R");
+  const std::string suffix = file.substr(dot);
+  if (suffix != ".json" && suffix != ".R") throw_unsupported_suffix(suffix);
+  return file::make_input_filenames(file.substr(0, dot), suffix, num_chains,
+                                    first_id);
+}
+
+std::vector<std::shared_ptr<velk::io::var_context>> get_vec_var_context(
+    const std::string& file, unsigned int num_chains, unsigned int first_id) {
+  if (num_chains == 1) return {get_var_context(file)};
+  if (file.empty())
+    return std::vector<std::shared_ptr<velk::io::var_context>>(
+        num_chains, std::make_shared<velk::io::empty_var_context>());
+
+  const std::vector<std::string> names
+      = per_chain_input_files(file, num_chains, first_id);
+  const std::string suffix = file.substr(file.rfind('.'));
+  if (suffix == ".R") warn_rdump(file);
+
+  std::ifstream first(names[0]);
+  if (!first.is_open()) {
+    std::ifstream common(file);
+    if (!common.is_open()) {
+      const std::string pair
+          = "\"" + names[0] + "\" and base file \"" + file + "\"";
+      std::stringstream msg;
+      msg << "Searching for  " << pair << std::endl
+          << "Can't open either of specified files," << pair << std::endl;
+      throw std::invalid_argument(msg.str());
+    }
+    return std::vector<std::shared_ptr<velk::io::var_context>>(
+        num_chains, read_context(common, suffix));
+  }
+
+  std::vector<std::shared_ptr<velk::io::var_context>> contexts;
+  contexts.reserve(num_chains);
+  contexts.push_back(read_context(first, suffix));
+  first.close();
+  for (unsigned int i = 1; i < num_chains; ++i) {
+    std::ifstream in(names[i]);
+    if (!in.is_open()) {
+      std::stringstream msg;
+      msg << "Found \"" << names[0] << "\" but cannot open \"" << names[i]
+          << "\"" << std::endl;
+      throw std::invalid_argument(msg.str());
+    }
+    contexts.push_back(read_context(in, suffix));
+  }
+  return contexts;
+}
+
+}  // namespace cmdvelk

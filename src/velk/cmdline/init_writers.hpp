@@ -1,0 +1,67 @@
+#ifndef VELK_CMDLINE_INIT_WRITERS_HPP
+#define VELK_CMDLINE_INIT_WRITERS_HPP
+
+#include <velk/cmdline/file_names.hpp>
+#include <velk/cmdline/file_streams.hpp>
+
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// The driver's per-chain writer vectors, for either writer over an output
+// file: velk::callbacks::unique_stream_writer<std::ofstream> (CSV, with a
+// comment prefix) or velk::callbacks::json_writer<std::ofstream> (JSON).
+namespace cmdvelk {
+
+// Creates the `count` files that file::make_filenames(base, tag, suffix,
+// count, first_id) names, in order, and appends one writer owning each.
+// Returns the names, in the writers' order, for check_written. A file that
+// cannot be created raises the error of file::safe_create.
+template <typename Writer, typename... Prefix>
+std::vector<std::string> init_filestream_writers(
+    std::vector<Writer>& writers, unsigned int count, unsigned int first_id,
+    const std::string& base, const std::string& tag,
+    const std::string& suffix, int sig_figs, const Prefix&... prefix) {
+  static_assert(sizeof...(Prefix) <= 1, "one comment prefix at most");
+  writers.reserve(writers.size() + count);
+  std::vector<std::string> names
+      = file::make_filenames(base, tag, suffix, count, first_id);
+  for (const std::string& name : names)
+    writers.emplace_back(file::safe_create(name, sig_figs), prefix...);
+  return names;
+}
+
+// Appends `count` writers without a stream; they write nothing.
+template <typename Writer>
+void init_null_writers(std::vector<Writer>& writers, unsigned int count) {
+  writers.reserve(writers.size() + count);
+  for (unsigned int i = 0; i < count; ++i)
+    writers.emplace_back(std::unique_ptr<std::ofstream>());
+}
+
+// Raises std::invalid_argument
+//   Error writing output file "<name>": the file is incomplete.
+// when a write to the writer's file failed at any point (a full disk, a
+// lost device). Call it after the last write to the file; a writer
+// without a file never fails.
+template <typename Writer>
+void check_written(const Writer& writer, const std::string& name) {
+  if (writer.failed())
+    throw std::invalid_argument("Error writing output file \"" + name
+                                + "\": the file is incomplete.");
+}
+
+// The same for each writer of a vector and its name, in order; writers
+// beyond the names (null writers) are not looked at.
+template <typename Writer>
+void check_written(const std::vector<Writer>& writers,
+                   const std::vector<std::string>& names) {
+  for (std::size_t i = 0; i < names.size() && i < writers.size(); ++i)
+    check_written(writers[i], names[i]);
+}
+
+}  // namespace cmdvelk
+
+#endif

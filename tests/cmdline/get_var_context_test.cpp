@@ -1,0 +1,158 @@
+#include <velk/cmdline/get_var_context.hpp>
+#include <velk/io/empty_var_context.hpp>
+
+#include <cmdline/file_test_support.hpp>
+#include <cmdline/scratch_dir.hpp>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using velk_test::captured_cerr;
+using velk_test::message_of;
+using velk_test::scratch_dir;
+
+std::string rdump_warning(const std::string& file) {
+  return "Warning: file '" + file
+         + "' is being read as an 'RDump' file.\n\tThis format is deprecated "
+           "and will not receive new features.\n\tConsider saving your data "
+           "in JSON format instead.\n";
+}
+
+double value_of(const velk::io::var_context& context) {
+  const std::vector<double> x = context.vals_r("x");
+  return x.size() == 1 ? x[0] : -1;
+}
+
+TEST(get_var_context, reader_by_suffix) {
+  scratch_dir dir;
+  struct reader_case {
+    std::string file;
+    std::string content;
+    bool warns;
+  };
+  const std::vector<reader_case> cases = {
+      {"data.json", "{\"x\": 1.5}", false},
+      {"data.R", "x <- 1.5", true},
+      {"data.txt", "x <- 1.5", true},
+      {"data", "x <- 1.5", true},
+      // The suffix test is case-sensitive.
+      {"DATA.JSON", "x <- 1.5", true},
+  };
+  for (const auto& c : cases) {
+    scratch_dir::write(c.file, c.content);
+    captured_cerr err;
+    const auto context = cmdvelk::get_var_context(c.file);
+    EXPECT_EQ(1.5, value_of(*context)) << c.file;
+    EXPECT_EQ(c.warns ? rdump_warning(c.file) : "", err.str()) << c.file;
+  }
+}
+
+TEST(get_var_context, empty_name_and_missing_file) {
+  scratch_dir dir;
+  captured_cerr err;
+  const auto empty = cmdvelk::get_var_context("");
+  EXPECT_NE(nullptr,
+            dynamic_cast<velk::io::empty_var_context*>(empty.get()));
+  EXPECT_EQ("Can't open specified file, \"missing.R\"\n",
+            message_of([] { cmdvelk::get_var_context("missing.R"); }));
+  EXPECT_EQ("", err.str());
+}
+
+struct chains_case {
+  std::string what;
+  std::vector<std::string> present;  // files holding x = their position + 1
+  std::string file;
+  unsigned int chains;
+  std::vector<double> values;  // x per chain; empty: refused with message
+  std::string message;
+};
+
+TEST(get_vec_var_context, per_chain_or_common_files) {
+  const std::vector<chains_case> cases = {
+      {"each chain its own file",
+       {"inits_1.json", "inits_2.json", "inits_3.json", "inits_4.json"},
+       "inits.json", 4, {1, 2, 3, 4}, ""},
+      {"the common file when the first chain's is missing",
+       {"inits.json", "inits_2.json"},
+       "inits.json", 4, {1, 1, 1, 1}, ""},
+      {"one chain reads the name as given",
+       {"inits_1.json", "inits.json"},
+       "inits.json", 1, {2}, ""},
+      {"only the final suffix is cut",
+       {"inits.a_1.json", "inits.a_2.json", "inits.a.json"},
+       "inits.a.json", 2, {1, 2}, ""},
+      {"a later chain's file is missing",
+       {"inits_1.json", "inits_2.json", "inits_4.json"},
+       "inits.json", 4, {},
+       "Found \"inits_1.json\" but cannot open \"inits_3.json\"\n"},
+      {"neither file",
+       {},
+       "inits.json", 2, {},
+       "Searching for  \"inits_1.json\" and base file \"inits.json\"\n"
+       "Can't open either of specified files,\"inits_1.json\" and base file "
+       "\"inits.json\"\n"},
+      {"no suffix", {}, "inits", 2, {},
+       "Found: \"inits\" but user specified files must end in .json or .R"},
+      {"an unsupported suffix", {"inits.csv"}, "inits.csv", 2, {},
+       "file ending of .csv is not supported by cmdvelk"},
+      {"the only dot in a directory part", {}, "./inits", 2, {},
+       "file ending of ./inits is not supported by cmdvelk"},
+  };
+  for (const auto& c : cases) {
+    scratch_dir dir;
+    for (std::size_t i = 0; i < c.present.size(); ++i)
+      scratch_dir::write(c.present[i],
+                         "{\"x\": " + std::to_string(i + 1) + "}");
+    if (c.values.empty()) {
+      EXPECT_EQ(c.message, message_of([&] {
+                  cmdvelk::get_vec_var_context(c.file, c.chains, 1);
+                }))
+          << c.what;
+      continue;
+    }
+    const auto contexts = cmdvelk::get_vec_var_context(c.file, c.chains, 1);
+    ASSERT_EQ(c.values.size(), contexts.size()) << c.what;
+    for (std::size_t i = 0; i < contexts.size(); ++i)
+      EXPECT_EQ(c.values[i], value_of(*contexts[i])) << c.what << " " << i;
+  }
+}
+
+TEST(get_vec_var_context, shared_contexts_and_warnings) {
+  scratch_dir dir;
+  const auto empty = cmdvelk::get_vec_var_context("", 3, 1);
+  ASSERT_EQ(3u, empty.size());
+  EXPECT_EQ(empty[0], empty[2]);
+  EXPECT_NE(nullptr,
+            dynamic_cast<velk::io::empty_var_context*>(empty[0].get()));
+
+  scratch_dir::write("inits.json", "{\"x\": 7}");
+  const auto common = cmdvelk::get_vec_var_context("inits.json", 2, 1);
+  EXPECT_EQ(common[0], common[1]);
+
+  // The R-dump warning names the user's file once, for every chain.
+  scratch_dir::write("inits_5.R", "x <- 5");
+  scratch_dir::write("inits_6.R", "x <- 6");
+  captured_cerr err;
+  const auto own = cmdvelk::get_vec_var_context("inits.R", 2, 5);
+  EXPECT_EQ(5, value_of(*own[0]));
+  EXPECT_EQ(6, value_of(*own[1]));
+  EXPECT_EQ(rdump_warning("inits.R"), err.str());
+}
+
+TEST(get_vec_var_context, one_chain_reads_any_suffix_as_rdump) {
+  scratch_dir dir;
+  scratch_dir::write("inits.csv", "x <- 3");
+  captured_cerr err;
+  const auto one = cmdvelk::get_vec_var_context("inits.csv", 1, 1);
+  EXPECT_EQ(3, value_of(*one[0]));
+  EXPECT_EQ(rdump_warning("inits.csv"), err.str());
+}
+
+}  // namespace
