@@ -1,0 +1,2 @@
+// The test program's tape.
+#include <velk/math/rev/core/global_observer.hpp>
