@@ -329,3 +329,26 @@ TEST(init_stepsize, other_model_exceptions_pass_through) {
 }
 
 }  // namespace
+
+namespace {
+
+// The search of an ordinary start, pinned for a fixed seed: the step size
+// it settles on and the engine's next draw, which together catch a change
+// in the number or order of the momentum draws between probes.
+TEST(init_stepsize, golden_search_of_a_fixed_seed) {
+  analytic_model model(3, velk_test::standard_normal_density());
+  rng_t rng(0, 1, 2024, 1);
+  velk::mcmc::diag_e_static_hmc<model_base, rng_t> sampler(model, rng);
+  sampler.set_nominal_stepsize(0.05);
+  sampler.z().q << 0.5, -1, 2;
+  sampler.z().inv_metric << 1, 4, 0.25;
+  capture_logger logger;
+  sampler.z().V = 0.5 * sampler.z().q.squaredNorm();
+  sampler.z().g = sampler.z().q;
+  sampler.init_stepsize(logger);
+  EXPECT_EQ(sampler.get_nominal_stepsize(), 0.05 * 16);
+  EXPECT_EQ(rng(), 1522074241104711412ULL);
+  EXPECT_TRUE(logger.entries.empty());
+}
+
+}  // namespace

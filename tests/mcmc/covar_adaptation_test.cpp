@@ -80,8 +80,12 @@ TEST(CovarAdaptation, NonFiniteEstimateIsNumericalOverflow) {
     adaptation.learn_covariance(metric, q);
     FAIL() << "no overflow reported";
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()).substr(0, 40),
-              "Numerical overflow in metric adaptation.");
+    EXPECT_EQ(std::string(e.what()),
+              "Numerical overflow in metric adaptation. This occurs when the "
+              "sampler encounters extreme values on the unconstrained space; "
+              "this may happen when the posterior density function is too "
+              "wide or improper. There may be problems with your model "
+              "specification.");
   }
   EXPECT_FALSE(metric.allFinite());
 }

@@ -1,5 +1,6 @@
 #include <velk/mcmc/dense_e_metric.hpp>
 #include <velk/mcmc/diag_e_metric.hpp>
+#include <velk/mcmc/expl_leapfrog.hpp>
 #include <velk/mcmc/unit_e_metric.hpp>
 #include <velk/model/model_base.hpp>
 
@@ -248,6 +249,41 @@ TEST(metrics, printed_text_of_a_good_evaluation_goes_to_info) {
   EXPECT_EQ(z.g(0), 2);
   EXPECT_EQ(logger.entries,
             (std::vector<capture_logger::entry>{{"info", "hello"}}));
+}
+
+}  // namespace
+
+namespace {
+
+// The dense energy is the row vector p' A / 2 times p, and the leapfrog
+// drift adds e times the velocity A p formed in full. Folding the 1/2 or
+// the step size into another order of the products moves the last bits of
+// H and of the trajectory once n is more than a few.
+TEST(metrics, dense_energy_and_drift_keep_their_evaluation_order) {
+  const int n = 40;
+  analytic_model model(n, velk_test::standard_normal_density());
+  capture_logger logger;
+  boost::random::mixmax rng(0, 1, 11, 3);
+  boost::random::normal_distribution<double> normal;
+  Eigen::MatrixXd B(n, n);
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) B(i, j) = normal(rng);
+  velk::mcmc::dense_e_point z(n);
+  z.inv_metric = B * B.transpose() / n + Eigen::MatrixXd::Identity(n, n);
+  for (int i = 0; i < n; ++i) {
+    z.p(i) = normal(rng);
+    z.q(i) = normal(rng);
+  }
+  dense_metric dense(model);
+  const Eigen::RowVectorXd half_p_A = 0.5 * z.p.transpose() * z.inv_metric;
+  EXPECT_EQ(dense.T(z), half_p_A.dot(z.p));
+
+  const double e = 0.37;
+  const Eigen::VectorXd velocity = z.inv_metric * z.p;
+  const Eigen::VectorXd q_expected = z.q + e * velocity;
+  velk::mcmc::expl_leapfrog<dense_metric> leapfrog;
+  leapfrog.update_q(z, dense, e, logger);
+  EXPECT_EQ(z.q, q_expected);
 }
 
 }  // namespace

@@ -331,3 +331,37 @@ TEST(nuts, other_exceptions_end_the_transition) {
 }
 
 }  // namespace
+
+namespace {
+
+// build_tree is public: a caller may start it on a fresh sampler, at a
+// depth no transition has reached. Each level's store must exist first.
+TEST(nuts, build_tree_called_directly_on_a_fresh_sampler) {
+  analytic_model model(2, velk_test::standard_normal_density());
+  rng_t rng(0, 1, 5, 1);
+  unit_nuts sampler(model, rng);
+  sampler.set_nominal_stepsize(0.01);
+  capture_logger logger;
+  velk::mcmc::unit_e_point& z = sampler.z();
+  z.q << 0.3, -0.2;
+  z.p << 1, 0.5;
+  velk::mcmc::unit_e_metric<model_base, rng_t> metric(model);
+  metric.update_potential_gradient(z, logger);
+  const double H0 = metric.H(z);
+
+  velk::mcmc::ps_point proposal(2);
+  Eigen::VectorXd v_begin(2), v_end(2), p_sum = Eigen::VectorXd::Zero(2),
+      p_begin(2), p_end(2);
+  int n_leapfrog = 0;
+  double log_sum_weight = -std::numeric_limits<double>::infinity();
+  double sum_metro_prob = 0;
+  // Short steps on a standard normal: no U-turn within 8 steps.
+  EXPECT_TRUE(sampler.build_tree(3, proposal, v_begin, v_end, p_sum, p_begin,
+                                 p_end, H0, 1, n_leapfrog, log_sum_weight,
+                                 sum_metro_prob, logger));
+  EXPECT_EQ(n_leapfrog, 8);
+  EXPECT_GT(sum_metro_prob, 7.9);
+  EXPECT_TRUE(std::isfinite(log_sum_weight));
+}
+
+}  // namespace

@@ -181,6 +181,9 @@ bool base_nuts<Model, Hamiltonian, Integrator, BaseRNG>::build_tree(
     return !divergent;
   }
 
+  // A caller may start at any depth; the recursion below only goes
+  // shallower, so the reference stays valid.
+  reserve_levels(subtree_depth);
   level& w = levels[subtree_depth];
 
   // First half, next to the existing trajectory.

@@ -28,13 +28,11 @@ class dense_e_metric : public base_hamiltonian<Model, dense_e_point, BaseRNG> {
   explicit dense_e_metric(const Model& model)
       : base_hamiltonian<Model, dense_e_point, BaseRNG>(model) {}
 
-  // (p' A / 2) p, one column of A at a time so that no row vector is
-  // stored.
+  // The row vector p' A / 2, then times p: the energy in the order that
+  // defines it, so that H agrees with it to the last bit.
   double T(const dense_e_point& z) override {
-    double t = 0;
-    for (Eigen::Index j = 0; j < z.p.size(); ++j)
-      t += (0.5 * z.inv_metric.col(j).dot(z.p)) * z.p(j);
-    return t;
+    half_p_A.noalias() = 0.5 * z.p.transpose() * z.inv_metric;
+    return half_p_A.dot(z.p);
   }
 
   double tau(const dense_e_point& z) override { return this->T(z); }
@@ -73,10 +71,13 @@ class dense_e_metric : public base_hamiltonian<Model, dense_e_point, BaseRNG> {
     factor.matrixU().solveInPlace(z.p);
   }
 
-  // dtau_dp and dphi_dq as expressions, for the integrator and the tree
-  // builder to evaluate into storage they own without a temporary (with
-  // noalias, the product goes straight into the destination).
-  auto dtau_dp_expr(const dense_e_point& z) const { return z.inv_metric * z.p; }
+  // dtau_dp and dphi_dq without a temporary, for the integrator and the
+  // tree builder. The velocity A p is formed in full before anyone scales
+  // it: folding the step size into the product would change its last bits.
+  const Eigen::VectorXd& dtau_dp_expr(const dense_e_point& z) const {
+    velocity.noalias() = z.inv_metric * z.p;
+    return velocity;
+  }
   const Eigen::VectorXd& dphi_dq_expr(const dense_e_point& z) const {
     return z.g;
   }
@@ -84,6 +85,9 @@ class dense_e_metric : public base_hamiltonian<Model, dense_e_point, BaseRNG> {
  private:
   Eigen::MatrixXd factored;
   Eigen::LLT<Eigen::MatrixXd> factor;
+  // Scratch, sized on first use.
+  Eigen::RowVectorXd half_p_A;
+  mutable Eigen::VectorXd velocity;
 };
 
 }  // namespace mcmc
