@@ -88,48 +88,31 @@ velk_test::gaussian_model target() {
   return velk_test::gaussian_model::independent(mu, sd, 100);
 }
 
-TEST(AdviGolden, MeanfieldOnAGaussianWithAdaptation) {
-  auto model = target();
-  advi_settings s;
-  s.output_samples = 8;
-  expect_golden("meanfield_gaussian.txt",
-                transcript(family::meanfield, model, s));
-}
-
-TEST(AdviGolden, FullrankOnAGaussianWithAdaptation) {
-  auto model = target();
-  advi_settings s;
-  s.output_samples = 8;
-  expect_golden("fullrank_gaussian.txt",
-                transcript(family::fullrank, model, s));
+TEST(AdviGolden, GaussianWithAdaptation) {
+  for (family f : {family::meanfield, family::fullrank}) {
+    auto model = target();
+    advi_settings s;
+    s.output_samples = 8;
+    expect_golden(std::string(velk_test::name_of(f)) + "_gaussian.txt",
+                  transcript(f, model, s));
+  }
 }
 
 // The generated quantity draws from the engine after each draw's normal
 // variates; the step size is the given one.
-TEST(AdviGolden, FullrankWithGeneratedQuantitiesWithoutAdaptation) {
-  velk_test::scale_model model;
-  advi_settings s;
-  s.seed = 20240611;
-  s.chain = 3;
-  s.adapt_engaged = false;
-  s.eta = 0.5;
-  s.max_iterations = 400;
-  s.output_samples = 8;
-  expect_golden("fullrank_scale_fixed_eta.txt",
-                transcript(family::fullrank, model, s));
-}
-
-TEST(AdviGolden, MeanfieldWithGeneratedQuantitiesWithoutAdaptation) {
-  velk_test::scale_model model;
-  advi_settings s;
-  s.seed = 20240611;
-  s.chain = 3;
-  s.adapt_engaged = false;
-  s.eta = 0.5;
-  s.max_iterations = 400;
-  s.output_samples = 8;
-  expect_golden("meanfield_scale_fixed_eta.txt",
-                transcript(family::meanfield, model, s));
+TEST(AdviGolden, GeneratedQuantitiesWithoutAdaptation) {
+  for (family f : {family::meanfield, family::fullrank}) {
+    velk_test::scale_model model;
+    advi_settings s;
+    s.seed = 20240611;
+    s.chain = 3;
+    s.adapt_engaged = false;
+    s.eta = 0.5;
+    s.max_iterations = 400;
+    s.output_samples = 8;
+    expect_golden(std::string(velk_test::name_of(f)) + "_scale_fixed_eta.txt",
+                  transcript(f, model, s));
+  }
 }
 
 }  // namespace

@@ -14,27 +14,9 @@ namespace advi {
 
 // ADVI with the full-rank Gaussian family: a dense covariance L L^T,
 // starting at the initial values with L the identity; a draw is
-// mu + L eta for a standard normal eta.
-//
-// Logs the experimental banner, seeds the engine with (0, 1, random_seed,
-// chain), finds initial values (with the Jacobian; gradient timing logged)
-// and writes the header "lp__", "log_p__", "log_g__" and the constrained
-// names (transformed parameters and generated quantities included) to
-// parameter_writer. Then writes "iter,time_in_seconds,ELBO" as a text line
-// to diagnostic_writer, adapts the step size when adapt_engaged (writing
-// "Stepsize adaptation complete." and "eta = <eta>" to parameter_writer),
-// runs the stochastic gradient ascent (its ELBO rows to
-// diagnostic_writer), and writes the mean row (0, 0, 0, the constrained
-// mean) followed by output_samples draw rows (0, log_p, log_g, the
-// constrained draw): log_p is the log density with every constant and the
-// Jacobian, log_g = -|eta|^2 / 2.
-//
-// Returns 0 on success; 78 when no initial values are found; 70 when any
-// later std::exception is raised (its message at error level; the rows
-// written so far stay). A count below 1 among grad_samples, elbo_samples,
-// eval_elbo and output_samples raises std::domain_error out of the call,
-// after the header and before the diagnostic line. Messages go to logger
-// only; interrupt is never called.
+// mu + L eta for a standard normal eta. Otherwise the twin of meanfield
+// (velk/services/advi/meanfield.hpp): the same arguments, output rows,
+// trace, messages and result codes.
 template <class Model>
 int fullrank(Model& model, const io::var_context& init,
              unsigned int random_seed, unsigned int chain, double init_radius,

@@ -22,8 +22,9 @@ namespace advi {
 // names (transformed parameters and generated quantities included) to
 // parameter_writer. Then writes "iter,time_in_seconds,ELBO" as a text line
 // to diagnostic_writer, adapts the step size when adapt_engaged (writing
-// "Stepsize adaptation complete." and "eta = <eta>" to parameter_writer),
-// runs the stochastic gradient ascent (its ELBO rows to
+// "Stepsize adaptation complete." and "eta = <eta>" to parameter_writer;
+// the given eta serves only without adaptation), runs the stochastic
+// gradient ascent (its ELBO rows to
 // diagnostic_writer), and writes the mean row (0, 0, 0, the constrained
 // mean) followed by output_samples draw rows (0, log_p, log_g, the
 // constrained draw): log_p is the log density with every constant and the
