@@ -6,12 +6,23 @@
 // families' own O(d) and O(d^2) work shows. Each is set beside the time of
 // one bare gradient (one ELBO draw costs one double evaluation) and the
 // summary prints the iteration's overhead over it.
+//
+// Then whole service calls with the command line's defaults on the korvex
+// model with the realistic example, timed phase by phase from the moments
+// their progress messages arrive: the step-size adaptation (from "Begin eta
+// adaptation." to "Begin stochastic gradient ascent."), the ascent, and
+// the output rows, against the whole call. The output goes through stream
+// writers into memory, formatted as the driver's files would be.
 
 #include <models/korvex/korvex_model.hpp>
 #include <velk/json/json_data.hpp>
 #include <velk/math/rev.hpp>
 #include <velk/model/model_base_crtp.hpp>
 #include <velk/model/model_functional.hpp>
+#include <velk/callbacks/stream_writer.hpp>
+#include <velk/io/empty_var_context.hpp>
+#include <velk/services/advi/fullrank.hpp>
+#include <velk/services/advi/meanfield.hpp>
 #include <velk/variational/adaptive_step.hpp>
 #include <velk/variational/advi.hpp>
 #include <velk/variational/families/normal_fullrank.hpp>
@@ -20,11 +31,13 @@
 #include <benchmark/benchmark.h>
 #include <boost/random/mixmax.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -185,14 +198,101 @@ BENCHMARK_TEMPLATE(iteration, normal_fullrank)->Apply(dimensions);
 BENCHMARK_TEMPLATE(elbo, normal_meanfield)->Apply(dimensions);
 BENCHMARK_TEMPLATE(elbo, normal_fullrank)->Apply(dimensions);
 
+// Notes when the first message starting with each watched text arrives.
+class phase_clock : public velk::callbacks::logger {
+ public:
+  using clock = std::chrono::steady_clock;
+  static constexpr const char* adaptation = "Begin eta adaptation.";
+  static constexpr const char* ascent = "Begin stochastic gradient ascent.";
+  static constexpr const char* drawing = "Drawing a sample of size ";
+  std::map<std::string, clock::time_point> marks;
+
+  void info(const std::string& m) override { mark(m); }
+  void info(const std::stringstream& m) override { mark(m.str()); }
+
+  double seconds(const char* from, const char* to) const {
+    return std::chrono::duration<double>(marks.at(to) - marks.at(from))
+        .count();
+  }
+
+ private:
+  void mark(const std::string& m) {
+    for (const char* w : {adaptation, ascent, drawing})
+      if (m.rfind(w, 0) == 0 && marks.count(w) == 0) marks[w] = clock::now();
+  }
+};
+
+// Counts the trace's rows: the ascent's iterations are eval_elbo times
+// as many, up to the last evaluation.
+class row_counter : public velk::callbacks::writer {
+ public:
+  int rows = 0;
+  void operator()(const std::vector<double>&) override { ++rows; }
+};
+
+template <class Service>
+void service(benchmark::State& state, Service run) {
+  model_base& model = korvex_realistic();
+  double total = 0, adapt = 0, ascent = 0, output = 0, evaluations = 0;
+  for (auto _ : state) {
+    phase_clock logger;
+    std::ostringstream output_text;
+    velk::callbacks::stream_writer output_writer(output_text, "# ");
+    row_counter trace;
+    velk::callbacks::writer init_writer;
+    velk::callbacks::interrupt interrupt;
+    const velk::io::empty_var_context init;
+    const auto start = phase_clock::clock::now();
+    // seed, id 1, radius 2; grad_samples 1, elbo_samples 100, iter 10000,
+    // tol_rel_obj 0.01, eta 1, adaptation over 50 iterations, ELBO every
+    // 100, 1000 draws.
+    const int code = run(model, init, 20240611u, 1u, 2.0, 1, 100, 10000, 0.01,
+                         1.0, true, 50, 100, 1000, interrupt, logger,
+                         init_writer, output_writer, trace);
+    const auto stop = phase_clock::clock::now();
+    if (code != 0) {
+      state.SkipWithError("the service failed");
+      return;
+    }
+    total += std::chrono::duration<double>(stop - start).count();
+    adapt += logger.seconds(phase_clock::adaptation, phase_clock::ascent);
+    ascent += logger.seconds(phase_clock::ascent, phase_clock::drawing);
+    output += std::chrono::duration<double>(
+                  stop - logger.marks.at(phase_clock::drawing))
+                  .count();
+    evaluations += trace.rows;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["total_s"] = total / n;
+  state.counters["adapt_s"] = adapt / n;
+  state.counters["ascent_s"] = ascent / n;
+  state.counters["output_s"] = output / n;
+  state.counters["adapt_share"] = adapt / total;
+  state.counters["ascent_iter"] = 100 * evaluations / n;
+}
+
+void service_meanfield(benchmark::State& state) {
+  service(state, velk::services::experimental::advi::meanfield<model_base>);
+}
+void service_fullrank(benchmark::State& state) {
+  service(state, velk::services::experimental::advi::fullrank<model_base>);
+}
+BENCHMARK(service_meanfield)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(service_fullrank)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 class summary_reporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> seconds;
+  std::map<std::string, std::map<std::string, double>> counters;
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+    for (const Run& r : runs) {
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
         seconds[r.benchmark_name()] =
             r.real_accumulated_time / static_cast<double>(r.iterations);
+        for (const auto& c : r.counters)
+          counters[r.benchmark_name()][c.first] = c.second.value;
+      }
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   double get(const std::string& name) const {
@@ -226,6 +326,18 @@ int main(int argc, char** argv) {
                 name.c_str(), g, mf, mf / g, fr, fr / g,
                 reporter.get("elbo<normal_meanfield>" + arg),
                 reporter.get("elbo<normal_fullrank>" + arg));
+  }
+  std::printf(
+      "\nservice, defaults, korvex realistic (s): %8s %8s %8s %8s %11s %8s\n",
+      "total", "adapt", "ascent", "output", "adapt share", "ascent it");
+  for (const char* name : {"service_meanfield", "service_fullrank"}) {
+    const auto it = reporter.counters.find(std::string(name) + "/iterations:3");
+    if (it == reporter.counters.end()) continue;
+    const auto& c = it->second;
+    std::printf("%-40s %8.3f %8.3f %8.3f %8.3f %10.1f%% %8.0f\n", name,
+                c.at("total_s"), c.at("adapt_s"), c.at("ascent_s"),
+                c.at("output_s"), 100 * c.at("adapt_share"),
+                c.at("ascent_iter"));
   }
   benchmark::Shutdown();
   return 0;
