@@ -3,7 +3,6 @@
 // model's per-trial learning update. Prints each pair's ratio gradient/double
 // at the end.
 #include <velk/math/rev.hpp>
-#include <velk/math/rev/core/global_observer.hpp>
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,6 @@
 #include <velk/io/dump.hpp>
 #include <velk/json/json_data.hpp>
 // The benchmark program's tape.
-#include <velk/math/rev/core/global_observer.hpp>
 #include <velk/model/log_prob_grad.hpp>
 
 #include <benchmark/benchmark.h>
