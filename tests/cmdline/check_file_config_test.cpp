@@ -264,6 +264,10 @@ TEST(check_file_config, refuses_names_and_conflicts) {
        [] {},
        "Can't create output file, \"nodir/d.csv\": No such file or "
        "directory\n"},
+      {"output inside a regular file",
+       {"sample", "output", "file=f.txt/x.csv"},
+       [] { scratch_dir::write("f.txt", "x"); },
+       "Can't create output file, \"f.txt/x.csv\": Not a directory\n"},
       {"output named as a directory",
        {"sample", "output", "file=d.csv"},
        [] { std::filesystem::create_directory("d.csv"); },

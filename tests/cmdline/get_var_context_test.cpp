@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -153,6 +155,23 @@ TEST(get_vec_var_context, one_chain_reads_any_suffix_as_rdump) {
   const auto one = cmdvelk::get_vec_var_context("inits.csv", 1, 1);
   EXPECT_EQ(3, value_of(*one[0]));
   EXPECT_EQ(rdump_warning("inits.csv"), err.str());
+}
+
+}  // namespace
+
+namespace {
+
+// A directory that happens to carry a chain's file name opens for reading
+// on Linux and reads as nothing; it used to end the run with the JSON
+// reader's "The document is empty." instead of the common file's values.
+TEST(get_vec_var_context, directory_named_as_a_chains_file_is_not_a_file) {
+  scratch_dir dir;
+  ASSERT_EQ(0, ::mkdir("inits_1.json", 0755));
+  scratch_dir::write("inits.json", "{\"x\": 7}");
+  const auto contexts = cmdvelk::get_vec_var_context("inits.json", 2, 1);
+  ASSERT_EQ(2u, contexts.size());
+  EXPECT_EQ(7, value_of(*contexts[0]));
+  EXPECT_EQ(7, value_of(*contexts[1]));
 }
 
 }  // namespace

@@ -545,14 +545,18 @@ TEST(velk_csv_reader, rows_before_a_bad_field_are_stored) {
   EXPECT_EQ(4, samples(1, 1));
 }
 
-TEST(velk_csv_reader, short_timing_line) {
+// A comment too short to hold a time used to leave the reader with the
+// library's substring error, which names no file and no line.
+TEST(velk_csv_reader, short_timing_line_adds_nothing) {
   for (const char* line : {"# (Warm-up)\n", "#(Sampling) 1\n"}) {
-    std::istringstream in(std::string("1\n") + line);
+    std::istringstream in(std::string("1\n") + line + "2\n");
     Eigen::MatrixXd samples;
     velk_csv_timing timing;
-    EXPECT_THROW(velk_csv_reader::read_samples(in, samples, timing),
-                 std::out_of_range)
+    EXPECT_NO_THROW(velk_csv_reader::read_samples(in, samples, timing))
         << line;
+    EXPECT_EQ(samples.rows(), 2) << line;
+    EXPECT_EQ(timing.warmup, 0) << line;
+    EXPECT_EQ(timing.sampling, 0) << line;
   }
 }
 

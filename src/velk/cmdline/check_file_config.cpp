@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -79,6 +80,19 @@ bool same_file(const file_identity& a, const file_identity& b) {
   }
 }
 
+// Only files yet to be created and regular files can be one file twice:
+// pipes and devices may be named more than once.
+bool comparable(const file_identity& id) {
+  return id.kind == file_identity::missing || id.kind == file_identity::regular;
+}
+
+bool identity_less(const file_identity& a, const file_identity& b) {
+  if (a.kind != b.kind) return a.kind < b.kind;
+  if (a.kind == file_identity::missing) return a.path < b.path;
+  if (a.device != b.device) return a.device < b.device;
+  return a.inode < b.inode;
+}
+
 [[noreturn]] void throw_cannot_create(const std::string& name, int reason) {
   std::stringstream msg;
   msg << "Can't create output file, \"" << name << "\": "
@@ -144,14 +158,31 @@ void check_file_config(argument_parser& parser, unsigned int num_chains,
   ids.reserve(files.size());
   for (const run_file& f : files) ids.push_back(identify(f.name));
 
-  // Outputs come first in the list: compare each with everything after it.
-  for (std::size_t i = 0; i < files.size() && files[i].output; ++i)
-    for (std::size_t j = i + 1; j < files.size(); ++j)
-      if (same_file(ids[i], ids[j])) {
-        // An input is named first, as the argument the user can change.
-        if (files[j].output) throw_conflict(files[i], files[j]);
-        throw_conflict(files[j], files[i]);
-      }
+  // Sorted by identity, files that are one file on disk stand together, so
+  // a run of thousands of chains is checked in n log n. Of the clashing
+  // pairs the one an output-by-output scan would meet first is reported.
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (comparable(ids[i])) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) {
+                     return identity_less(ids[a], ids[b]);
+                   });
+  std::size_t best_i = files.size(), best_j = files.size();
+  for (std::size_t k = 0; k + 1 < order.size(); ++k) {
+    const std::size_t i = order[k], j = order[k + 1];
+    // Within a group the order is ascending, so i's first partner is j.
+    if (!files[i].output || !same_file(ids[i], ids[j])) continue;
+    if (i < best_i || (i == best_i && j < best_j)) {
+      best_i = i;
+      best_j = j;
+    }
+  }
+  if (best_i < files.size()) {
+    // An input is named first, as the argument the user can change.
+    if (files[best_j].output) throw_conflict(files[best_i], files[best_j]);
+    throw_conflict(files[best_j], files[best_i]);
+  }
 
   for (std::size_t i = 0; i < files.size() && files[i].output; ++i)
     check_creatable(files[i].name, ids[i]);

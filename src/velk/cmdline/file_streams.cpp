@@ -36,11 +36,16 @@ std::unique_ptr<std::ofstream> safe_create(const std::string& name,
   return stream;
 }
 
-std::ifstream safe_open(const std::string& name) {
+std::ifstream open_input(const std::string& name) {
   std::ifstream stream;
-  if (name.empty()) return stream;
   // A directory opens for reading on Linux and then reads as nothing.
   if (!is_directory(name)) stream.open(name);
+  return stream;
+}
+
+std::ifstream safe_open(const std::string& name) {
+  if (name.empty()) return std::ifstream();
+  std::ifstream stream = open_input(name);
   if (!stream.is_open()) {
     std::stringstream msg;
     msg << "Can't open specified file, \"" << name << "\"" << std::endl;

@@ -24,6 +24,10 @@ std::unique_ptr<std::ofstream> safe_create(const std::string& name,
 // The empty name gives an unopened stream.
 std::ifstream safe_open(const std::string& name);
 
+// Opens a file for reading without raising: a name that cannot be opened,
+// or that names a directory, gives an unopened stream.
+std::ifstream open_input(const std::string& name);
+
 }  // namespace file
 }  // namespace cmdvelk
 

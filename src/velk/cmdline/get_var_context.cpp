@@ -74,9 +74,9 @@ std::vector<std::shared_ptr<velk::io::var_context>> get_vec_var_context(
   const std::string suffix = file.substr(file.rfind('.'));
   if (suffix == ".R") warn_rdump(file);
 
-  std::ifstream first(names[0]);
+  std::ifstream first = file::open_input(names[0]);
   if (!first.is_open()) {
-    std::ifstream common(file);
+    std::ifstream common = file::open_input(file);
     if (!common.is_open()) {
       const std::string pair
           = "\"" + names[0] + "\" and base file \"" + file + "\"";
@@ -94,7 +94,7 @@ std::vector<std::shared_ptr<velk::io::var_context>> get_vec_var_context(
   contexts.push_back(read_context(first, suffix));
   first.close();
   for (unsigned int i = 1; i < num_chains; ++i) {
-    std::ifstream in(names[i]);
+    std::ifstream in = file::open_input(names[i]);
     if (!in.is_open()) {
       std::stringstream msg;
       msg << "Found \"" << names[0] << "\" but cannot open \"" << names[i]

@@ -97,8 +97,11 @@ void apply_metadata(const std::string& key, std::string value,
 // Adds the seconds of an elapsed-time line. The writer starts the number
 // at column 17 ("# " and " Elapsed Time: "), and indents the lines below
 // it to the same column.
+// A line too short to hold a number there (a hand-edited file) adds
+// nothing.
 void add_seconds(const std::string& line, double& total) {
   constexpr std::size_t number_column = 17;
+  if (line.size() <= number_column) return;
   std::size_t end = line.find(" seconds", number_column);
   double seconds = 0;
   read_value(line.substr(number_column, end == std::string::npos
