@@ -263,6 +263,34 @@ TEST(run_sampler, failure_passes_on_and_keeps_the_rows_written) {
   EXPECT_EQ(out.events.back(), "row");
 }
 
+// A generated quantity out of its support costs its values, not the draw:
+// every row is written, with NaN where y was not computed, and the reason
+// is logged for each.
+TEST(run_sampler, rows_with_failed_generated_quantities_are_kept) {
+  draw_model model;
+  model.gq_fail_above = 0;
+  rng_t rng = velk::services::util::make_chain_rng(3, 1);
+  velk::mcmc::fixed_param_sampler sampler;
+  string_writer out;
+  velk::callbacks::writer none;
+  message_log log;
+  stopping_interrupt interrupt;
+  run_sampler(sampler, model, start, 0, 3, 1, 0, false, rng, interrupt, log,
+              out, none, 1, 1);
+  const std::vector<std::string> lines = out.lines();
+  // Header, "Adaptation terminated" (this sampler has no state to write),
+  // the draws, the timing block.
+  ASSERT_EQ(lines.size(), 1 + 1 + 3 + 5u);
+  EXPECT_EQ(lines[1], "# Adaptation terminated");
+  for (std::size_t i = 2; i < 5; ++i)
+    EXPECT_EQ(lines[i], "0,0,0.5,0.818731,1.63746,nan,nan") << i;
+  const std::string reason =
+      "info: draw_model: mu is 0.5, but must be less than or equal to 0";
+  EXPECT_EQ(
+      std::vector<std::string>(log.messages.begin(), log.messages.begin() + 3),
+      std::vector<std::string>(3, reason));
+}
+
 TEST(run_sampler, refuses_settings_it_cannot_run_before_writing) {
   struct bad_case {
     int num_warmup, num_samples, thin;
