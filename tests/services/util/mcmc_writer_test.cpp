@@ -100,41 +100,44 @@ TEST(mcmc_writer, row_is_draw_then_sampler_then_model_values) {
   EXPECT_TRUE(log.messages.empty());
 }
 
-// What the model prints while writing the row goes to the logger once.
-TEST(mcmc_writer, model_messages_are_logged_once_per_row) {
+// The draw writer of a fixed-parameter chain over draw_model, its header
+// written: what rows() writes and logs for the draw.
+struct fixed_param_rows {
   draw_model model;
-  model.print_text = "y drawn";
   rng_t rng = velk::services::util::make_chain_rng(4, 1);
   velk::mcmc::fixed_param_sampler sampler;
   string_writer out;
   message_log log;
   velk::callbacks::writer none;
-  mcmc_writer writer(out, none, log);
-  writer.write_sample_names(draw(), sampler, model);
-  writer.write_sample_params(rng, draw(), sampler, model);
-  writer.write_sample_params(rng, draw(), sampler, model);
-  EXPECT_EQ(log.messages,
+  mcmc_writer writer{out, none, log};
+
+  void rows(int n) {
+    writer.write_sample_names(draw(), sampler, model);
+    for (int i = 0; i < n; ++i)
+      writer.write_sample_params(rng, draw(), sampler, model);
+  }
+};
+
+// What the model prints while writing the row goes to the logger once.
+TEST(mcmc_writer, model_messages_are_logged_once_per_row) {
+  fixed_param_rows f;
+  f.model.print_text = "y drawn";
+  f.rows(2);
+  EXPECT_EQ(f.log.messages,
             (std::vector<std::string>{"info: y drawn", "info: y drawn"}));
-  EXPECT_EQ(out.lines().size(), 3u);
+  EXPECT_EQ(f.out.lines().size(), 3u);
 }
 
 // A generated quantity out of its support: the row still comes, with the
 // parameters and the transformed parameter and NaN where y was not
 // computed; the printed text and the reason are logged at info, once each.
 TEST(mcmc_writer, domain_error_in_write_array_writes_a_nan_filled_row) {
-  draw_model model;
-  model.gq_fail_above = 0.25;
-  model.print_text = "computing y";
-  rng_t rng = velk::services::util::make_chain_rng(4, 1);
-  velk::mcmc::fixed_param_sampler sampler;
-  string_writer out;
-  message_log log;
-  velk::callbacks::writer none;
-  mcmc_writer writer(out, none, log);
-  writer.write_sample_names(draw(), sampler, model);
-  writer.write_sample_params(rng, draw(), sampler, model);
-  EXPECT_EQ(out.lines().at(1), "-1.25,0.75,0.5,0.818731,1.63746,nan,nan");
-  EXPECT_EQ(log.messages,
+  fixed_param_rows f;
+  f.model.gq_fail_above = 0.25;
+  f.model.print_text = "computing y";
+  f.rows(1);
+  EXPECT_EQ(f.out.lines().at(1), "-1.25,0.75,0.5,0.818731,1.63746,nan,nan");
+  EXPECT_EQ(f.log.messages,
             (std::vector<std::string>{
                 "info: computing y",
                 "info: draw_model: mu is 0.5, but must be less than or equal "
@@ -142,41 +145,27 @@ TEST(mcmc_writer, domain_error_in_write_array_writes_a_nan_filled_row) {
 }
 
 TEST(mcmc_writer, other_write_array_failure_passes_on_without_a_row) {
-  draw_model model;
-  model.other_failure = true;
-  model.print_text = "about to fail";
-  rng_t rng = velk::services::util::make_chain_rng(4, 1);
-  velk::mcmc::fixed_param_sampler sampler;
-  string_writer out;
-  message_log log;
-  velk::callbacks::writer none;
-  mcmc_writer writer(out, none, log);
-  writer.write_sample_names(draw(), sampler, model);
+  fixed_param_rows f;
+  f.model.other_failure = true;
+  f.model.print_text = "about to fail";
   try {
-    writer.write_sample_params(rng, draw(), sampler, model);
+    f.rows(1);
     ADD_FAILURE() << "no exception";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), "draw_model: disk on fire");
   }
-  EXPECT_EQ(out.lines().size(), 1u);
-  EXPECT_EQ(log.messages,
+  EXPECT_EQ(f.out.lines().size(), 1u);
+  EXPECT_EQ(f.log.messages,
             (std::vector<std::string>{"info: about to fail",
                                       "info: draw_model: disk on fire"}));
 }
 
 // A model output shorter than its names is completed to the header's width.
 TEST(mcmc_writer, short_model_output_is_completed_with_nan) {
-  draw_model model;
-  model.short_by = 2;
-  rng_t rng = velk::services::util::make_chain_rng(4, 1);
-  velk::mcmc::fixed_param_sampler sampler;
-  string_writer out;
-  message_log log;
-  velk::callbacks::writer none;
-  mcmc_writer writer(out, none, log);
-  writer.write_sample_names(draw(), sampler, model);
-  writer.write_sample_params(rng, draw(), sampler, model);
-  EXPECT_EQ(out.lines().at(1), "-1.25,0.75,0.5,0.818731,1.63746,nan,nan");
+  fixed_param_rows f;
+  f.model.short_by = 2;
+  f.rows(1);
+  EXPECT_EQ(f.out.lines().at(1), "-1.25,0.75,0.5,0.818731,1.63746,nan,nan");
 }
 
 TEST(mcmc_writer, diagnostic_file_has_positions_momenta_and_gradients) {

@@ -3,7 +3,6 @@
 
 #include <Eigen/Core>
 #include <boost/random/mixmax.hpp>
-#include <chrono>
 #include <cstddef>
 #include <exception>
 #include <string>
@@ -14,9 +13,9 @@
 #include <velk/callbacks/writer.hpp>
 #include <velk/mcmc/sample.hpp>
 #include <velk/model/model_base.hpp>
-#include <velk/services/util/elapsed_seconds.hpp>
 #include <velk/services/util/generate_transitions.hpp>
 #include <velk/services/util/mcmc_writer.hpp>
+#include <velk/services/util/run_phases.hpp>
 
 namespace velk {
 namespace services {
@@ -49,14 +48,12 @@ template <class Sampler>
     callbacks::writer& sample_writer, callbacks::writer& diagnostic_writer,
     callbacks::structured_writer& metric_writer, std::size_t chain_id,
     std::size_t num_chains) {
-  using clock = std::chrono::steady_clock;
   check_chain_settings(num_warmup, num_samples, num_thin);
-  const Eigen::Map<const Eigen::VectorXd> cont_params(
-      cont_vector.data(), static_cast<Eigen::Index>(cont_vector.size()));
 
   sampler.engage_adaptation();
   try {
-    sampler.z().q = cont_params;
+    sampler.z().q = Eigen::Map<const Eigen::VectorXd>(
+        cont_vector.data(), static_cast<Eigen::Index>(cont_vector.size()));
     sampler.init_stepsize(logger);
   } catch (const std::exception& e) {
     logger.error("Exception initializing step size.");
@@ -64,30 +61,14 @@ template <class Sampler>
     return false;
   }
 
-  mcmc::sample s(cont_params, 0, 0);
-  mcmc_writer writer(sample_writer, diagnostic_writer, logger);
-  writer.write_sample_names(s, sampler, model);
-  writer.write_diagnostic_names(s, sampler, model);
-
-  const int finish = num_warmup + num_samples;
-  const auto warmup_start = clock::now();
-  generate_transitions(sampler, num_warmup, 0, finish, num_thin, refresh,
-                       save_warmup, true, writer, s, model, rng, interrupt,
-                       logger, chain_id, num_chains);
-  const auto warmup_end = clock::now();
-
-  sampler.disengage_adaptation();
-  writer.write_adapt_finish(sampler);
-  sampler.write_sampler_state_struct(metric_writer);
-
-  const auto sampling_start = clock::now();
-  generate_transitions(sampler, num_samples, num_warmup, finish, num_thin,
-                       refresh, true, false, writer, s, model, rng, interrupt,
-                       logger, chain_id, num_chains);
-  const auto sampling_end = clock::now();
-
-  writer.write_timing(elapsed_seconds(warmup_start, warmup_end),
-                      elapsed_seconds(sampling_start, sampling_end));
+  run_phases(sampler, model, cont_vector, num_warmup, num_samples, num_thin,
+             refresh, save_warmup, rng, interrupt, logger, sample_writer,
+             diagnostic_writer, chain_id, num_chains,
+             [&sampler, &metric_writer](mcmc_writer& writer) {
+               sampler.disengage_adaptation();
+               writer.write_adapt_finish(sampler);
+               sampler.write_sampler_state_struct(metric_writer);
+             });
   return true;
 }
 

@@ -1,8 +1,5 @@
-#include <Eigen/Core>
-#include <chrono>
-#include <velk/services/util/elapsed_seconds.hpp>
 #include <velk/services/util/generate_transitions.hpp>
-#include <velk/services/util/mcmc_writer.hpp>
+#include <velk/services/util/run_phases.hpp>
 #include <velk/services/util/run_sampler.hpp>
 
 namespace velk {
@@ -16,33 +13,12 @@ void run_sampler(mcmc::base_mcmc& sampler, const model::model_base& model,
                  callbacks::logger& logger, callbacks::writer& sample_writer,
                  callbacks::writer& diagnostic_writer, std::size_t chain_id,
                  std::size_t num_chains) {
-  using clock = std::chrono::steady_clock;
   check_chain_settings(num_warmup, num_samples, num_thin);
-  mcmc::sample s(
-      Eigen::Map<const Eigen::VectorXd>(
-          cont_vector.data(), static_cast<Eigen::Index>(cont_vector.size())),
-      0, 0);
-  mcmc_writer writer(sample_writer, diagnostic_writer, logger);
-  writer.write_sample_names(s, sampler, model);
-  writer.write_diagnostic_names(s, sampler, model);
-
-  const int finish = num_warmup + num_samples;
-  const auto warmup_start = clock::now();
-  generate_transitions(sampler, num_warmup, 0, finish, num_thin, refresh,
-                       save_warmup, true, writer, s, model, rng, interrupt,
-                       logger, chain_id, num_chains);
-  const auto warmup_end = clock::now();
-
-  writer.write_adapt_finish(sampler);
-
-  const auto sampling_start = clock::now();
-  generate_transitions(sampler, num_samples, num_warmup, finish, num_thin,
-                       refresh, true, false, writer, s, model, rng, interrupt,
-                       logger, chain_id, num_chains);
-  const auto sampling_end = clock::now();
-
-  writer.write_timing(elapsed_seconds(warmup_start, warmup_end),
-                      elapsed_seconds(sampling_start, sampling_end));
+  run_phases(
+      sampler, model, cont_vector, num_warmup, num_samples, num_thin, refresh,
+      save_warmup, rng, interrupt, logger, sample_writer, diagnostic_writer,
+      chain_id, num_chains,
+      [&sampler](mcmc_writer& writer) { writer.write_adapt_finish(sampler); });
 }
 
 }  // namespace util
