@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 #include <velk/mcmc/diag_e_nuts.hpp>
 #include <velk/mcmc/fixed_param_sampler.hpp>
@@ -34,6 +35,10 @@ velk::mcmc::sample draw() {
   q << 0.5, -0.2;
   return velk::mcmc::sample(q, -1.25, 0.75);
 }
+
+// The multi-chain services keep one draw writer per chain in a vector.
+static_assert(std::is_move_constructible<mcmc_writer>::value,
+              "draw writers must be movable into a vector");
 
 TEST(mcmc_writer, header_has_the_sampler_columns_between_draw_and_model) {
   struct header_case {
