@@ -1,0 +1,60 @@
+#ifndef VELK_MCMC_ADAPT_DENSE_E_STATIC_HMC_HPP
+#define VELK_MCMC_ADAPT_DENSE_E_STATIC_HMC_HPP
+
+#include <cmath>
+#include <velk/callbacks/logger.hpp>
+#include <velk/mcmc/dense_e_static_hmc.hpp>
+#include <velk/mcmc/sample.hpp>
+#include <velk/mcmc/stepsize_covar_adapter.hpp>
+
+namespace velk {
+namespace mcmc {
+
+// Static HMC over the dense metric with warm-up adaptation of the step
+// size (dual averaging, the step count following every new step size) and
+// of the inverse metric (the covariance of the draws in each window). Not
+// engaged, it is exactly dense_e_static_hmc.
+template <class Model, class BaseRNG>
+class adapt_dense_e_static_hmc : public dense_e_static_hmc<Model, BaseRNG>,
+                                 public stepsize_covar_adapter {
+ public:
+  adapt_dense_e_static_hmc(const Model& model, BaseRNG& rng)
+      : dense_e_static_hmc<Model, BaseRNG>(model, rng),
+        stepsize_covar_adapter(
+            static_cast<Eigen::Index>(model.num_params_r())) {}
+
+  // The draw is made before the adaptation step and returned unchanged. When
+  // a window closes, the step size is searched afresh under the new metric
+  // and the dual averaging restarts around ten times that step.
+  sample transition(sample& init_sample, callbacks::logger& logger) override {
+    sample s =
+        dense_e_static_hmc<Model, BaseRNG>::transition(init_sample, logger);
+    if (this->adapt_flag) {
+      stepsize_adaptation_.learn_stepsize(this->nominal_stepsize,
+                                          s.accept_stat());
+      this->update_num_steps();
+      if (covar_adaptation_.learn_covariance(this->point.inv_metric,
+                                             this->point.q)) {
+        this->init_stepsize(logger);
+        this->update_num_steps();
+        stepsize_adaptation_.set_mu(std::log(10 * this->nominal_stepsize));
+        stepsize_adaptation_.restart();
+      }
+    }
+    return s;
+  }
+
+  // Sampling uses the averaged step size of the warm-up. It is written
+  // without update_num_steps: the step count stays that of the last warm-up
+  // transition.
+  void disengage_adaptation() override {
+    base_adapter::disengage_adaptation();
+    this->nominal_stepsize =
+        std::exp(stepsize_adaptation_.get_log_step_average());
+  }
+};
+
+}  // namespace mcmc
+}  // namespace velk
+
+#endif

@@ -1,0 +1,337 @@
+// The chain runner for adaptive samplers: a failed first step-size search
+// ends the chain with nothing written and is reported to the caller; the
+// adapted step size and metric reach the output CSV and the metric writer
+// before the first draw; a chain repeats draw for draw from its seed and
+// id.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <services/message_log.hpp>
+#include <services/util/chain_recorders.hpp>
+#include <services/util/draw_model.hpp>
+#include <services/util/scripted_model.hpp>
+#include <services/util/string_writer.hpp>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+#include <velk/io/velk_csv_reader.hpp>
+#include <velk/mcmc/adapt_dense_e_nuts.hpp>
+#include <velk/mcmc/adapt_diag_e_nuts.hpp>
+#include <velk/mcmc/adapt_diag_e_static_hmc.hpp>
+#include <velk/mcmc/adapt_unit_e_nuts.hpp>
+#include <velk/services/util/make_chain_rng.hpp>
+#include <velk/services/util/run_adaptive_sampler.hpp>
+
+namespace {
+
+using rng_t = boost::random::mixmax;
+using velk::model::model_base;
+using velk::services::util::run_adaptive_sampler;
+using velk_test::draw_model;
+using velk_test::message_log;
+using velk_test::metric_recorder;
+using velk_test::row_recorder;
+using velk_test::scripted_model;
+using velk_test::stopping_interrupt;
+using velk_test::string_writer;
+
+template <template <class, class> class S>
+using on = S<model_base, rng_t>;
+
+// A constant log density keeps every step acceptable, so the search doubles
+// past 1e7; a NaN gradient makes every step unacceptable, so it halves to
+// 0.
+TEST(run_adaptive_sampler, failed_first_step_size_search_writes_nothing) {
+  struct search_case {
+    const char* name;
+    scripted_model::values gradient;
+    const char* reason;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const search_case cases[] = {
+      {"flat", {0, 0, 0}, "Posterior is improper. Please check your model."},
+      {"nan gradient",
+       {nan, nan, nan},
+       "No acceptably small step size could be found. Perhaps the posterior "
+       "is not continuous?"},
+  };
+  for (const search_case& c : cases) {
+    scripted_model model;
+    model.lp = [](const scripted_model::values&, bool, bool) { return 0.0; };
+    model.grad = [&c](const scripted_model::values&) { return c.gradient; };
+    rng_t rng = velk::services::util::make_chain_rng(3, 1);
+    on<velk::mcmc::adapt_diag_e_nuts> sampler(model, rng);
+    string_writer out, diagnostics;
+    metric_recorder metric;
+    message_log log;
+    stopping_interrupt interrupt;
+    const bool ran = run_adaptive_sampler(sampler, model, {0.5, -0.2, 1}, 100,
+                                          100, 1, 10, true, rng, interrupt, log,
+                                          out, diagnostics, metric, 1, 1);
+    EXPECT_FALSE(ran) << c.name;
+    ASSERT_GE(log.messages.size(), 2u) << c.name;
+    EXPECT_EQ(log.messages[log.messages.size() - 2],
+              "error: Exception initializing step size.")
+        << c.name;
+    EXPECT_EQ(log.messages.back(), std::string("error: ") + c.reason) << c.name;
+    EXPECT_EQ(out.text(), "") << c.name;
+    EXPECT_EQ(diagnostics.text(), "") << c.name;
+    EXPECT_TRUE(metric.calls.empty()) << c.name;
+    EXPECT_EQ(interrupt.calls, 0) << c.name;
+  }
+}
+
+// The record is written once warm-up has ended and before the first draw,
+// with what the output CSV's adaptation block shows.
+TEST(run_adaptive_sampler, adapted_metric_reaches_both_outputs_first) {
+  struct ordered_recorder : metric_recorder {
+    const row_recorder* rows = nullptr;
+    std::size_t rows_at_record = 0;
+    void begin_record() override {
+      metric_recorder::begin_record();
+      rows_at_record = rows->rows.size();
+    }
+  };
+  draw_model model;
+  rng_t rng = velk::services::util::make_chain_rng(8, 2);
+  on<velk::mcmc::adapt_dense_e_nuts> sampler(model, rng);
+  message_log log;
+  sampler.set_window_params(150, 75, 50, 25, log);
+  string_writer out(18);
+  row_recorder diagnostics;
+  ordered_recorder metric;
+  metric.rows = &diagnostics;
+  stopping_interrupt interrupt;
+  ASSERT_TRUE(run_adaptive_sampler(sampler, model, {0.5, -0.2}, 150, 20, 1, 0,
+                                   true, rng, interrupt, log, out, diagnostics,
+                                   metric, 1, 1));
+
+  EXPECT_EQ(metric.calls,
+            (std::vector<std::string>{"begin", "stepsize", "metric_type",
+                                      "inv_metric", "end"}));
+  EXPECT_EQ(metric.metric_type, "dense_e");
+  EXPECT_EQ(metric.stepsize, sampler.get_nominal_stepsize());
+  EXPECT_EQ(metric.dense, sampler.z().inv_metric);
+  EXPECT_NE(metric.dense, Eigen::MatrixXd::Identity(2, 2));
+  EXPECT_EQ(metric.rows_at_record, 150u);
+  EXPECT_EQ(diagnostics.rows.size(), 170u);
+
+  // The block in the file, after the 150 warm-up rows.
+  std::istringstream in(out.text());
+  std::vector<std::string> header;
+  ASSERT_TRUE(velk::io::velk_csv_reader::read_header(in, header));
+  std::string line;
+  for (int i = 0; i < 150; ++i) std::getline(in, line);
+  velk::io::velk_csv adaptation;
+  velk::io::velk_csv_reader::read_adaptation(in, adaptation.adaptation);
+  // The block has six significant digits whatever the rows have.
+  EXPECT_NEAR(adaptation.adaptation.step_size, metric.stepsize,
+              5e-6 * metric.stepsize);
+  ASSERT_EQ(adaptation.adaptation.metric.rows(), 2);
+  ASSERT_EQ(adaptation.adaptation.metric.cols(), 2);
+  for (Eigen::Index i = 0; i < 4; ++i)
+    EXPECT_NEAR(adaptation.adaptation.metric(i), metric.dense(i),
+                5e-6 * std::abs(metric.dense(i)));
+}
+
+// Without warm-up the dual averaging has no iterate and the step size is
+// exp(0) whatever the search found.
+TEST(run_adaptive_sampler, zero_warmup_samples_with_step_size_one) {
+  draw_model model;
+  rng_t rng = velk::services::util::make_chain_rng(8, 2);
+  on<velk::mcmc::adapt_unit_e_nuts> sampler(model, rng);
+  row_recorder out;
+  velk::callbacks::writer none;
+  metric_recorder metric;
+  message_log log;
+  stopping_interrupt interrupt;
+  ASSERT_TRUE(run_adaptive_sampler(sampler, model, {0.5, -0.2}, 0, 3, 1, 0,
+                                   true, rng, interrupt, log, out, none, metric,
+                                   1, 1));
+  EXPECT_EQ(
+      std::vector<std::string>(out.events.begin(), out.events.begin() + 4),
+      (std::vector<std::string>{"names", "text: Adaptation terminated",
+                                "text: Step size = 1",
+                                "text: No free parameters for unit "
+                                "metric"}));
+  EXPECT_EQ(metric.stepsize, 1);
+  EXPECT_EQ(metric.diag, Eigen::VectorXd::Ones(2));
+  EXPECT_EQ(out.column("stepsize__"), (std::vector<double>{1, 1, 1}));
+}
+
+// A model without parameters needs no search and runs its iterations.
+TEST(run_adaptive_sampler, model_without_parameters_runs) {
+  scripted_model model(false);
+  rng_t rng = velk::services::util::make_chain_rng(8, 2);
+  on<velk::mcmc::adapt_diag_e_nuts> sampler(model, rng);
+  row_recorder out;
+  velk::callbacks::writer none;
+  metric_recorder metric;
+  message_log log;
+  stopping_interrupt interrupt;
+  EXPECT_TRUE(run_adaptive_sampler(sampler, model, {}, 10, 5, 1, 0, true, rng,
+                                   interrupt, log, out, none, metric, 1, 1));
+  EXPECT_EQ(out.header,
+            (std::vector<std::string>{"lp__", "accept_stat__", "stepsize__",
+                                      "treedepth__", "n_leapfrog__",
+                                      "divergent__", "energy__"}));
+  EXPECT_EQ(out.rows.size(), 15u);
+  EXPECT_EQ(interrupt.calls, 15);
+}
+
+// A failure after the search is the caller's to report: it passes on, and
+// what was written stays.
+TEST(run_adaptive_sampler, failure_in_warmup_passes_on) {
+  draw_model model;
+  rng_t rng = velk::services::util::make_chain_rng(8, 2);
+  on<velk::mcmc::adapt_diag_e_nuts> sampler(model, rng);
+  row_recorder out;
+  velk::callbacks::writer none;
+  metric_recorder metric;
+  message_log log;
+  stopping_interrupt interrupt(3);
+  EXPECT_THROW(
+      (void)run_adaptive_sampler(sampler, model, {0.5, -0.2}, 10, 5, 1, 0, true,
+                                 rng, interrupt, log, out, none, metric, 1, 1),
+      std::runtime_error);
+  EXPECT_EQ(out.events, (std::vector<std::string>{"names", "row", "row"}));
+  EXPECT_TRUE(metric.calls.empty());
+}
+
+TEST(run_adaptive_sampler, refuses_settings_it_cannot_run_before_searching) {
+  draw_model model;
+  rng_t rng = velk::services::util::make_chain_rng(8, 2);
+  const rng_t unused = rng;
+  on<velk::mcmc::adapt_diag_e_nuts> sampler(model, rng);
+  row_recorder out;
+  velk::callbacks::writer none;
+  metric_recorder metric;
+  message_log log;
+  stopping_interrupt interrupt;
+  try {
+    (void)run_adaptive_sampler(sampler, model, {0.5, -0.2}, 10, 5, 0, 0, true,
+                               rng, interrupt, log, out, none, metric, 1, 1);
+    ADD_FAILURE() << "thin 0 accepted";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "thin is 0, but must be greater than or equal to 1");
+  }
+  EXPECT_FALSE(sampler.adapting());
+  EXPECT_TRUE(out.events.empty());
+  EXPECT_TRUE(rng == unused);
+}
+
+// The whole output of an adaptive chain as the services configure it,
+// with a window that closes inside the warm-up (30 iterations, re-split
+// 4/23/3), saved warm-up draws and generated quantities that draw from
+// the chain's engine; the timing lines aside.
+std::vector<std::string> chain_output(std::uint32_t seed, std::uint32_t id) {
+  draw_model model;
+  rng_t rng = velk::services::util::make_chain_rng(seed, id);
+  on<velk::mcmc::adapt_diag_e_nuts> sampler(model, rng);
+  message_log log;
+  sampler.set_nominal_stepsize(1);
+  sampler.set_max_depth(10);
+  auto& stepsize = sampler.get_stepsize_adaptation();
+  stepsize.set_mu(std::log(10 * 1.0));
+  stepsize.set_delta(0.8);
+  sampler.set_window_params(30, 75, 50, 25, log);
+  string_writer out(18);
+  velk::callbacks::writer none;
+  velk::callbacks::structured_writer no_record;
+  stopping_interrupt interrupt;
+  EXPECT_TRUE(run_adaptive_sampler(sampler, model, {0.5, -0.2}, 30, 5, 1, 0,
+                                   true, rng, interrupt, log, out, none,
+                                   no_record, id, 1));
+  std::vector<std::string> lines = out.lines();
+  lines.resize(lines.size() - 5);
+  return lines;
+}
+
+TEST(run_adaptive_sampler, chain_repeats_from_its_seed_and_id) {
+  const std::vector<std::string> first = chain_output(20240601, 1);
+  EXPECT_EQ(first.size(), 1 + 30 + 4 + 5u);
+  EXPECT_EQ(chain_output(20240601, 1), first);
+  const std::vector<std::string> other = chain_output(20240601, 2);
+  ASSERT_EQ(other.size(), first.size());
+  EXPECT_EQ(other[0], first[0]);
+  for (std::size_t i = 1; i < first.size(); ++i)
+    if (first[i][0] != '#' || first[i].find("Step size") != std::string::npos) {
+      EXPECT_NE(other[i], first[i]) << "line " << i;
+    }
+}
+
+// Golden rows for seed 20240601, chain 1, taken from this implementation
+// once its moments and adaptation passed their tests: the first warm-up
+// draw, the draws at which the window closes (warm-up counter 26) and the
+// two after it, under the new metric and the freshly searched step size,
+// the adaptation block and every draw. A change in the order or number of
+// the engine's draws (momenta, tree directions, selections, the step-size
+// searches, the generated quantities) changes every later value.
+std::vector<double> fields(const std::string& line) {
+  std::vector<double> values;
+  std::istringstream in(line);
+  std::string field;
+  while (std::getline(in, field, ',')) values.push_back(std::stod(field));
+  return values;
+}
+
+void expect_row(const std::string& line, const std::vector<double>& expected,
+                std::size_t index) {
+  const std::vector<double> actual = fields(line);
+  ASSERT_EQ(actual.size(), expected.size()) << "line " << index;
+  for (std::size_t j = 0; j < actual.size(); ++j)
+    EXPECT_NEAR(actual[j], expected[j], 1e-12 * (1 + std::abs(expected[j])))
+        << "line " << index << " column " << j;
+}
+
+TEST(run_adaptive_sampler, golden_rows) {
+  const std::vector<std::string> lines = chain_output(20240601, 1);
+  ASSERT_EQ(lines.size(), 40u);
+  const std::vector<std::size_t> warmup_lines{1, 27, 28, 30};
+  const std::vector<std::vector<double>> warmup{
+      {-0.195743282397408513, 0.987394305244213455, 1, 1, 1, 0,
+       0.223558354922762603, 0.534143694529403801, 0.721914733711048529,
+       1.44382946742209706, 1.13074575209786587, 0.397574587563423731},
+      {-3.27854348490545267, 0.264129963201947426, 1.4232911266529289, 1, 1, 0,
+       3.617872919654324, -2.52662209946761607, 1.51627157891524744,
+       3.03254315783049488, 2.46350434951208186, 2.48171839194680466},
+      {-3.27854348490545267, 2.10118261981466095e-15, 2.56987123661826899, 1, 1,
+       0, 3.47574910041950913, -2.52662209946761607, 1.51627157891524744,
+       3.03254315783049488, -2.53891021519488458, 2.7332784898647331},
+      {-2.91037432137260277, 1, 0.591676481063463044, 2, 3, 0,
+       3.40473215831628373, -2.35937031244542306, 1.65550075244496608,
+       3.31100150488993217, -6.48318180275597733, -1.97244274946498122},
+  };
+  for (std::size_t k = 0; k < warmup.size(); ++k)
+    expect_row(lines[warmup_lines[k]], warmup[k], warmup_lines[k]);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 31, lines.begin() + 35),
+            (std::vector<std::string>{
+                "# Adaptation terminated", "# Step size = 1.02042",
+                "# Diagonal elements of inverse mass matrix:",
+                "# 0.995932, 0.336769"}));
+  const std::vector<std::vector<double>> draws{
+      {-0.911142059365154244, 1, 1.02041870186861705, 1, 1, 0,
+       2.41134809478538426, -1.24739963460475245, 1.67534912989329676,
+       3.35069825978659352, -2.89971264025323094, 1.13201475731615497},
+      {-0.398695561535896303, 1, 1.02041870186861705, 2, 3, 0,
+       0.900517625048307124, 0.867580746043779771, 0.809441009440898473,
+       1.61888201888179695, 0.258570734329106156, 3.00816972455810472},
+      {-0.470842280745164932, 0.988054791156235512, 1.02041870186861705, 2, 3,
+       0, 0.650839415036172264, -0.825381839914895998, 1.66582886975192879,
+       3.33165773950385757, -2.38888451045566974, -1.69287307109069207},
+      {-0.470842280745164932, 0.393515421945753341, 1.02041870186861705, 1, 3,
+       0, 4.12941279508573178, -0.825381839914895998, 1.66582886975192879,
+       3.33165773950385757, 4.0224513541581155, 1.06681258617825159},
+      {-0.166836208564646149, 0.995936757355363356, 1.02041870186861705, 3, 7,
+       0, 0.608423570494870836, -0.0586840492109425016, 0.562898922599737617,
+       1.12579784519947523, -0.419010282141270396, -0.767745279399703273},
+  };
+  for (std::size_t k = 0; k < draws.size(); ++k)
+    expect_row(lines[35 + k], draws[k], 35 + k);
+}
+
+}  // namespace
