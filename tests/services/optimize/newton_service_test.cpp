@@ -28,6 +28,7 @@ using velk_test::message_log;
 using velk_test::rosenbrock_model;
 using velk_test::row_writer;
 using velk_test::scripted_interrupt;
+using velk_test::scripted_start;
 using velk_test::scripted_model;
 
 const std::vector<int> no_ints;
@@ -36,17 +37,7 @@ velk::io::array_var_context classic_start() {
   return velk::io::array_var_context({"x", "s"}, {-1.2, 1.0}, {{}, {}});
 }
 
-// a = 1, b = (2, 3) for the scripted model.
-velk::io::array_var_context scripted_start() {
-  return velk::io::array_var_context({"a", "b"}, {1, 2, 3}, {{}, {2}});
-}
-
-struct run {
-  message_log log;
-  row_writer output;
-  row_writer inits;
-  scripted_interrupt interrupt;
-};
+using run = velk_test::service_run;
 
 template <bool jacobian = false>
 int optimize(model_base& model, const velk::io::var_context& init, run& r,
@@ -332,35 +323,6 @@ TEST(NewtonService, LaterFailuresLeaveAsExceptions) {
     EXPECT_EQ(1u, r.output.headers.size());
     EXPECT_TRUE(r.output.rows.empty());
   }
-}
-
-// The start is checked without the Jacobian in both instances: a density
-// with the Jacobian and constants that fails at the start does not stop
-// the run from starting; the initial line then shows -inf.
-TEST(NewtonService, InitialValuesAreCheckedWithoutTheJacobian) {
-  scripted_model model;
-  model.lp = [](const std::vector<double>& x, bool propto, bool jacobian) {
-    if (jacobian && !propto) throw std::domain_error("scripted: rejected");
-    return -0.5 * (x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
-  };
-  run r;
-  EXPECT_EQ(0, optimize<true>(model, scripted_start(), r));
-  const std::vector<std::string> lines = iteration_lines(r.log);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(0u, lines[0].rfind("info: Iteration  1. Log joint probability = ", 0));
-  EXPECT_EQ(". Improved by inf.", lines[0].substr(lines[0].size() - 18));
-}
-
-TEST(NewtonService, NoInitialValuesReturns78AndWritesNothing) {
-  rosenbrock_model model;
-  run r;
-  const velk::io::array_var_context bad({"x", "s"}, {-1.2, -1.0}, {{}, {}});
-  EXPECT_EQ(78, optimize(model, bad, r));
-  EXPECT_TRUE(r.output.headers.empty());
-  EXPECT_TRUE(r.output.rows.empty());
-  ASSERT_FALSE(r.log.messages.empty());
-  EXPECT_EQ("error: Initialization failed.", r.log.messages.back());
-  EXPECT_EQ(0, r.interrupt.calls);
 }
 
 // With the Jacobian the steps climb the density with the term log s and

@@ -1,13 +1,16 @@
 #ifndef VELK_TESTS_SERVICES_OPTIMIZE_OPTIMIZE_HARNESS_HPP
 #define VELK_TESTS_SERVICES_OPTIMIZE_OPTIMIZE_HARNESS_HPP
 
-// What the optimize-service tests share: a writer that keeps rows, a
-// scriptable interrupt, the command line's default settings and one call
-// for either quasi-Newton service.
+// What the optimize-service tests share: a scriptable interrupt, the
+// command line's default settings, one call for either quasi-Newton
+// service, and the scripted model's start.
 
+#include <services/message_log.hpp>
+#include <services/row_writer.hpp>
 #include <velk/callbacks/interrupt.hpp>
 #include <velk/callbacks/logger.hpp>
 #include <velk/callbacks/writer.hpp>
+#include <velk/io/array_var_context.hpp>
 #include <velk/io/var_context.hpp>
 #include <velk/model/model_base.hpp>
 #include <velk/services/optimize/bfgs.hpp>
@@ -19,30 +22,20 @@
 
 namespace velk_test {
 
-// Keeps header rows and value rows; counts the other operations, which
-// the optimize services never use.
-class row_writer : public velk::callbacks::writer {
- public:
-  std::vector<std::vector<std::string>> headers;
-  std::vector<std::vector<double>> rows;
-  int other_calls = 0;
-  void operator()(const std::vector<std::string>& names) override {
-    headers.push_back(names);
-  }
-  void operator()(const std::vector<double>& values) override {
-    rows.push_back(values);
-  }
-  void operator()() override { ++other_calls; }
-  void operator()(const std::string&) override { ++other_calls; }
-  using velk::callbacks::writer::operator();
-};
-
 // Calls on_call with the number of the call (from 1).
 class scripted_interrupt : public velk::callbacks::interrupt {
  public:
   int calls = 0;
   std::function<void(int)> on_call = [](int) {};
   void operator()() override { on_call(++calls); }
+};
+
+// The callbacks of one service call, kept for the test to read.
+struct service_run {
+  message_log log;
+  row_writer output;
+  row_writer inits;
+  scripted_interrupt interrupt;
 };
 
 // The optimize group's defaults on the command line.
@@ -88,6 +81,11 @@ int run_quasi_newton(quasi_newton algorithm, velk::model::model_base& model,
       s.tol_rel_obj, s.tol_grad, s.tol_rel_grad, s.tol_param,
       s.num_iterations, s.save_iterations, s.refresh, interrupt, logger,
       init_writer, parameter_writer);
+}
+
+// a = 1, b = (2, 3) for velk_test::scripted_model.
+inline velk::io::array_var_context scripted_start() {
+  return velk::io::array_var_context({"a", "b"}, {1, 2, 3}, {{}, {2}});
 }
 
 // The unconstrained point of an output row (lp__ first).

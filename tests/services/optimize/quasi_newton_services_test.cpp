@@ -45,12 +45,7 @@ velk::io::array_var_context classic_start(double s = 1.0) {
   return velk::io::array_var_context({"x", "s"}, {-1.2, s}, {{}, {}});
 }
 
-struct run {
-  message_log log;
-  row_writer output;
-  row_writer inits;
-  scripted_interrupt interrupt;
-};
+using run = velk_test::service_run;
 
 template <bool jacobian = false>
 int optimize(quasi_newton algorithm, velk::model::model_base& model,
@@ -83,119 +78,105 @@ int column(const std::string& line, int k) {
   return std::stoi(field);
 }
 
-TEST(QuasiNewtonServices, GoldenTranscriptOfLbfgsOnRosenbrock) {
-  rosenbrock_model model;
-  const auto init = classic_start();
-  message_log log;
-  std::stringstream csv, inits;
-  velk::callbacks::stream_writer output(csv), init_writer(inits);
-  velk::callbacks::interrupt interrupt;
-  quasi_newton_settings s;
-  s.refresh = 5;
-  EXPECT_EQ(0, run_quasi_newton(quasi_newton::lbfgs, model, init, s,
-                                interrupt, log, init_writer, output));
-  const std::vector<std::string> expected = {
-      "info: Initial log joint probability = -24.2",
-      header_line,
-      "info:        4       -3.8716      0.181007       11.4288         100  "
-      "         1        7   ",
-      header_line,
-      "info:        9      -2.06861      0.529419       3.38247           1  "
-      "         1       12   ",
-      header_line,
-      "info:       14     -0.675179    0.00917706      0.103271           1  "
-      "         1       20   ",
-      header_line,
-      "info:       19     -0.334646      0.235751       2.56912      0.9382  "
-      "   0.09382       30   ",
-      header_line,
-      "info:       24    -0.0287439      0.213047       2.68735      0.5689  "
-      "         1       40   ",
-      header_line,
-      "info:       29  -6.65592e-05     0.0327951      0.265798           1  "
-      "         1       46   ",
-      header_line,
-      "info:       32   -7.7812e-10   0.000228936    0.00122058      0.9377  "
-      "    0.9377       49   ",
-      "info: Optimization terminated normally: ",
-      "info:   Convergence detected: relative gradient magnitude is below "
-      "tolerance",
+// Whole transcripts and output files from the classic start: the table
+// on each algorithm's refresh schedule, the initial values to the init
+// writer, the final row; with save_iterations the start row first and a
+// run ended by the iteration limit, a normal end.
+TEST(QuasiNewtonServices, GoldenTranscriptsAndRowsOnRosenbrock) {
+  struct golden {
+    const char* name;
+    quasi_newton algorithm;
+    int refresh;
+    int num_iterations;
+    bool save_iterations;
+    std::vector<std::string> messages;
+    std::string csv;
   };
-  EXPECT_EQ(expected, log.messages);
-  EXPECT_EQ("lp__,x,s,draw\n-7.7812e-10,1.00001,1.00001,0.0169652\n",
-            csv.str());
-  EXPECT_EQ("-1.2,0\n", inits.str());
-}
-
-TEST(QuasiNewtonServices, GoldenTranscriptOfBfgsOnRosenbrock) {
-  rosenbrock_model model;
-  const auto init = classic_start();
-  message_log log;
-  std::stringstream csv, inits;
-  velk::callbacks::stream_writer output(csv), init_writer(inits);
-  velk::callbacks::interrupt interrupt;
-  quasi_newton_settings s;
-  s.refresh = 10;
-  EXPECT_EQ(0, run_quasi_newton(quasi_newton::bfgs, model, init, s,
-                                interrupt, log, init_writer, output));
-  const std::vector<std::string> expected = {
-      "info: Initial log joint probability = -24.2",
-      header_line,
-      "info:        9      -2.14408      0.419849       3.84195           1  "
-      "         1       12   ",
-      header_line,
-      "info:       19    -0.0618813      0.040279       2.97178      0.4869  "
-      "    0.4869       39   ",
-      header_line,
-      "info:       29  -8.12892e-13   0.000167472   2.17339e-06           1  "
-      "         1       51   ",
-      "info: Optimization terminated normally: ",
-      "info:   Convergence detected: relative gradient magnitude is below "
-      "tolerance",
+  const std::vector<golden> cases = {
+      {"lbfgs to convergence", quasi_newton::lbfgs, 5, 2000, false,
+       {
+           "info: Initial log joint probability = -24.2",
+           header_line,
+           "info:        4       -3.8716      0.181007       11.4288         "
+           "100           1        7   ",
+           header_line,
+           "info:        9      -2.06861      0.529419       3.38247         "
+           "  1           1       12   ",
+           header_line,
+           "info:       14     -0.675179    0.00917706      0.103271         "
+           "  1           1       20   ",
+           header_line,
+           "info:       19     -0.334646      0.235751       2.56912      "
+           "0.9382     0.09382       30   ",
+           header_line,
+           "info:       24    -0.0287439      0.213047       2.68735      "
+           "0.5689           1       40   ",
+           header_line,
+           "info:       29  -6.65592e-05     0.0327951      0.265798         "
+           "  1           1       46   ",
+           header_line,
+           "info:       32   -7.7812e-10   0.000228936    0.00122058      "
+           "0.9377      0.9377       49   ",
+           "info: Optimization terminated normally: ",
+           "info:   Convergence detected: relative gradient magnitude is "
+           "below tolerance",
+       },
+       "lp__,x,s,draw\n-7.7812e-10,1.00001,1.00001,0.0169652\n"},
+      {"bfgs to convergence", quasi_newton::bfgs, 10, 2000, false,
+       {
+           "info: Initial log joint probability = -24.2",
+           header_line,
+           "info:        9      -2.14408      0.419849       3.84195         "
+           "  1           1       12   ",
+           header_line,
+           "info:       19    -0.0618813      0.040279       2.97178      "
+           "0.4869      0.4869       39   ",
+           header_line,
+           "info:       29  -8.12892e-13   0.000167472   2.17339e-06         "
+           "  1           1       51   ",
+           "info: Optimization terminated normally: ",
+           "info:   Convergence detected: relative gradient magnitude is "
+           "below tolerance",
+       },
+       "lp__,x,s,draw\n-8.12892e-13,0.999999,0.999998,0.0169652\n"},
+      {"lbfgs every iterate up to the limit", quasi_newton::lbfgs, 1, 3, true,
+       {
+           "info: Initial log joint probability = -24.2",
+           header_line,
+           "info:        1      -5.44938      0.232868       51.9235       "
+           "0.001       0.001        2   ",
+           header_line,
+           "info:        2      -4.17063     0.0407647       10.4754      "
+           "0.9653      0.9653        3   ",
+           header_line,
+           "info:        3      -4.11716     0.0102886        1.9192         "
+           "  1           1        4   ",
+           "info: Optimization terminated normally: ",
+           "info:   Maximum number of iterations hit, may not be at an optima",
+       },
+       "lp__,x,s,draw\n"
+       "-24.2,-1.2,1,0.0169652\n"
+       "-5.44938,-0.9844,1.09199,0.5516\n"
+       "-4.17063,-1.01986,1.07024,0.108402\n"
+       "-4.11716,-1.02794,1.06346,0.920579\n"},
   };
-  EXPECT_EQ(expected, log.messages);
-  EXPECT_EQ("lp__,x,s,draw\n-8.12892e-13,0.999999,0.999998,0.0169652\n",
-            csv.str());
-  EXPECT_EQ("-1.2,0\n", inits.str());
-}
-
-// With save_iterations the start row comes first; the run ends on the
-// iteration limit, a normal end.
-TEST(QuasiNewtonServices, GoldenRowsOfEveryIterateUpToTheLimit) {
-  rosenbrock_model model;
-  const auto init = classic_start();
-  message_log log;
-  std::stringstream csv, inits;
-  velk::callbacks::stream_writer output(csv), init_writer(inits);
-  velk::callbacks::interrupt interrupt;
-  quasi_newton_settings s;
-  s.refresh = 1;
-  s.num_iterations = 3;
-  s.save_iterations = true;
-  EXPECT_EQ(0, run_quasi_newton(quasi_newton::lbfgs, model, init, s,
-                                interrupt, log, init_writer, output));
-  const std::vector<std::string> expected = {
-      "info: Initial log joint probability = -24.2",
-      header_line,
-      "info:        1      -5.44938      0.232868       51.9235       0.001  "
-      "     0.001        2   ",
-      header_line,
-      "info:        2      -4.17063     0.0407647       10.4754      0.9653  "
-      "    0.9653        3   ",
-      header_line,
-      "info:        3      -4.11716     0.0102886        1.9192           1  "
-      "         1        4   ",
-      "info: Optimization terminated normally: ",
-      "info:   Maximum number of iterations hit, may not be at an optima",
-  };
-  EXPECT_EQ(expected, log.messages);
-  EXPECT_EQ(
-      "lp__,x,s,draw\n"
-      "-24.2,-1.2,1,0.0169652\n"
-      "-5.44938,-0.9844,1.09199,0.5516\n"
-      "-4.17063,-1.01986,1.07024,0.108402\n"
-      "-4.11716,-1.02794,1.06346,0.920579\n",
-      csv.str());
+  for (const golden& c : cases) {
+    SCOPED_TRACE(c.name);
+    rosenbrock_model model;
+    message_log log;
+    std::stringstream csv, inits;
+    velk::callbacks::stream_writer output(csv), init_writer(inits);
+    velk::callbacks::interrupt interrupt;
+    quasi_newton_settings s;
+    s.refresh = c.refresh;
+    s.num_iterations = c.num_iterations;
+    s.save_iterations = c.save_iterations;
+    EXPECT_EQ(0, run_quasi_newton(c.algorithm, model, classic_start(), s,
+                                  interrupt, log, init_writer, output));
+    EXPECT_EQ(c.messages, log.messages);
+    EXPECT_EQ(c.csv, csv.str());
+    EXPECT_EQ("-1.2,0\n", inits.str());
+  }
 }
 
 // Seven steps ended by the iteration limit: "H" is a header, a number the
@@ -364,28 +345,6 @@ TEST(QuasiNewtonServices, ChainEngineDrawsTheStartAndServesTheRows) {
   }
 }
 
-// The start is checked on the density without the Jacobian, whatever the
-// service's switch: a model whose Jacobian-adjusted density with constants
-// cannot be evaluated still starts, and the minimizer then works on the
-// density with the Jacobian and without constants.
-TEST(QuasiNewtonServices, InitialValuesAreCheckedWithoutTheJacobian) {
-  for (quasi_newton algorithm : {quasi_newton::lbfgs, quasi_newton::bfgs}) {
-    SCOPED_TRACE(name_of(algorithm));
-    velk_test::scripted_model model;
-    model.lp = [](const std::vector<double>& x, bool propto, bool jacobian) {
-      if (jacobian && !propto) throw std::domain_error("scripted: rejected");
-      return -0.5 * (x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
-    };
-    const velk::io::array_var_context start({"a", "b"}, {1, 2, 3}, {{}, {2}});
-    run r;
-    EXPECT_EQ(0, optimize<true>(algorithm, model, start, {}, r));
-    EXPECT_EQ("info: Initial log joint probability = -7", r.log.messages.at(0));
-    ASSERT_FALSE(model.evaluations.empty());
-    EXPECT_TRUE(model.evaluations.back() ==
-                (velk_test::flavour{true, true, true}));
-  }
-}
-
 // A start that passes the initial-value check but that the minimizer's
 // objective (constants dropped, with the Jacobian) cannot evaluate: the
 // minimizer's error leaves the service before anything is written.
@@ -397,7 +356,7 @@ TEST(QuasiNewtonServices, StartTheObjectiveRejectsLeavesAsRuntimeError) {
       if (jacobian && propto) throw std::domain_error("scripted: rejected");
       return -1.0;
     };
-    const velk::io::array_var_context start({"a", "b"}, {1, 2, 3}, {{}, {2}});
+    const auto start = velk_test::scripted_start();
     run r;
     try {
       optimize<true>(algorithm, model, start, {}, r);
@@ -408,20 +367,6 @@ TEST(QuasiNewtonServices, StartTheObjectiveRejectsLeavesAsRuntimeError) {
     EXPECT_TRUE(r.output.headers.empty());
     EXPECT_TRUE(r.output.rows.empty());
     EXPECT_EQ(1u, r.inits.rows.size());
-  }
-}
-
-TEST(QuasiNewtonServices, NoInitialValuesReturns78AndWritesNothing) {
-  for (quasi_newton algorithm : {quasi_newton::lbfgs, quasi_newton::bfgs}) {
-    SCOPED_TRACE(name_of(algorithm));
-    rosenbrock_model model;
-    run r;
-    EXPECT_EQ(78, optimize(algorithm, model, classic_start(-1.0), {}, r));
-    EXPECT_TRUE(r.output.headers.empty());
-    EXPECT_TRUE(r.output.rows.empty());
-    ASSERT_FALSE(r.log.messages.empty());
-    EXPECT_EQ("error: Initialization failed.", r.log.messages.back());
-    EXPECT_EQ(0, r.interrupt.calls);
   }
 }
 

@@ -1,9 +1,9 @@
 #include <velk/services/optimize/newton.hpp>
 
 #include <velk/optimization/newton.hpp>
+#include <velk/services/optimize/initial_point.hpp>
 #include <velk/services/optimize/optimize_rows.hpp>
 #include <velk/services/optimize/result_code.hpp>
-#include <velk/services/util/initialize.hpp>
 #include <velk/services/util/make_chain_rng.hpp>
 
 #include <boost/random/mixmax.hpp>
@@ -69,13 +69,9 @@ int newton(Model& model, const io::var_context& init,
            callbacks::writer& parameter_writer) {
   boost::random::mixmax rng = util::make_chain_rng(random_seed, chain);
   std::vector<double> x;
-  try {
-    x = util::initialize<false>(model, init, rng, init_radius, false, logger,
-                                init_writer);
-  } catch (const std::exception& e) {
-    logger.error(e.what());
+  if (!internal::initial_point(model, init, rng, init_radius, logger,
+                               init_writer, x))
     return cannot_start;
-  }
   std::vector<int> no_ints;
 
   double lp = initial_log_density<jacobian>(model, x, no_ints, logger);

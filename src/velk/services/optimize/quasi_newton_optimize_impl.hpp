@@ -11,9 +11,9 @@
 #include <velk/optimization/lbfgs_update.hpp>
 #include <velk/optimization/ls_options.hpp>
 #include <velk/services/optimize/bfgs_progress.hpp>
+#include <velk/services/optimize/initial_point.hpp>
 #include <velk/services/optimize/optimize_rows.hpp>
 #include <velk/services/optimize/result_code.hpp>
-#include <velk/services/util/initialize.hpp>
 #include <velk/services/util/make_chain_rng.hpp>
 
 #include <Eigen/Core>
@@ -53,13 +53,8 @@ int quasi_newton_optimize(
     callbacks::writer& init_writer, callbacks::writer& parameter_writer) {
   boost::random::mixmax rng = util::make_chain_rng(random_seed, chain);
   std::vector<double> x;
-  try {
-    x = util::initialize<false>(model, init, rng, init_radius, false, logger,
-                                init_writer);
-  } catch (const std::exception& e) {
-    logger.error(e.what());
+  if (!initial_point(model, init, rng, init_radius, logger, init_writer, x))
     return cannot_start;
-  }
 
   // Collects the model's printed text and the objective's failure
   // messages; logged and emptied after each step.
