@@ -9,7 +9,15 @@
 //    count grows (cubic in n), beside lbfgs_update/n (linear);
 //  - newton: time per iteration split into the finite-difference Hessian's
 //    gradients, the eigensolve (with the rest of the step's own work) and
-//    the trials.
+//    the trials;
+//  - lbfgs_service, bfgs_service: the whole optimize service with the
+//    command line's defaults (initial values, progress table, final row
+//    with its generated quantities, to a file writer and a stream logger
+//    on /dev/null): wall time, iterations, gradient evaluations and the
+//    share of the run outside the gradients' forward and reverse passes;
+//    lbfgs_service/1 prints a progress line after every iteration, and
+//    lbfgs_service/2 also writes every iterate's row (8088 values, the
+//    generated quantities computed anew for each).
 // The density can be unbounded (a group scale collapsing to zero), so a
 // run may end on a line-search failure or a relative-change test rather
 // than at a mode; the code counter shows which.
@@ -23,6 +31,13 @@
 #include <velk/optimization/lbfgs_update.hpp>
 #include <velk/optimization/model_adaptor.hpp>
 #include <velk/optimization/newton.hpp>
+#include <velk/callbacks/interrupt.hpp>
+#include <velk/callbacks/stream_logger.hpp>
+#include <velk/callbacks/stream_writer.hpp>
+#include <velk/io/empty_var_context.hpp>
+#include <velk/math/rev/core/callback_vari.hpp>
+#include <velk/services/optimize/bfgs.hpp>
+#include <velk/services/optimize/lbfgs.hpp>
 
 #include <Eigen/Core>
 #include <benchmark/benchmark.h>
@@ -32,6 +47,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <type_traits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,7 +65,10 @@ double seconds_since(clock_type::time_point t0) {
 
 // The korvex model behind a wrapper that records when each log-density
 // evaluation starts and ends (the reverse sweep of a gradient runs after
-// the end, in log_prob_grad).
+// the end, in log_prob_grad), and adds up the time of every gradient's
+// forward and reverse passes: two marker nodes bracket the evaluation's
+// nodes on the tape, so the sweep runs the top one first and the bottom
+// one last. Output rows come from the korvex model itself.
 class timed_model final : public velk::model::model_base_crtp<timed_model> {
  public:
   explicit timed_model(const korvex_model& inner) : inner(inner) {
@@ -57,22 +76,57 @@ class timed_model final : public velk::model::model_base_crtp<timed_model> {
   }
 
   mutable std::vector<clock_type::time_point> starts, ends;
+  bool record_times = true;  // keep starts and ends
+  mutable double gradient_seconds = 0;
+  mutable std::uint64_t gradients = 0;
 
   template <bool propto, bool jacobian, typename VecR, typename VecI>
   typename VecR::value_type log_prob_impl(VecR& x, VecI& ints,
                                           std::ostream* msgs) const {
-    starts.push_back(clock_type::now());
-    auto lp = flavour<propto, jacobian>(x, ints, msgs);
-    ends.push_back(clock_type::now());
-    return lp;
+    using velk::math::internal::make_callback_var;
+    using T = typename VecR::value_type;
+    const clock_type::time_point t0 = clock_type::now();
+    if (record_times) starts.push_back(t0);
+    if constexpr (std::is_same<T, double>::value) {
+      double lp = flavour<propto, jacobian>(x, ints, msgs);
+      if (record_times) ends.push_back(clock_type::now());
+      return lp;
+    } else {
+      // The sweep runs every node on the tape, used or not.
+      make_callback_var(0.0, [this](auto&) {
+        gradient_seconds += seconds_since(sweep_start);
+      });
+      T lp = flavour<propto, jacobian>(x, ints, msgs);
+      const clock_type::time_point t1 = clock_type::now();
+      if (record_times) ends.push_back(t1);
+      gradient_seconds += std::chrono::duration<double>(t1 - t0).count();
+      ++gradients;
+      return make_callback_var(lp.val(), [this, lp_vi = lp.vi()](auto& top) {
+        sweep_start = clock_type::now();
+        lp_vi->adjoint += top.adjoint;
+      });
+    }
   }
 
   template <typename RNG, typename VecR, typename VecI, typename VecOut>
   void write_array_impl(RNG&, VecR&, VecI&, VecOut&, bool, bool,
                         std::ostream*) const {}
-  std::size_t num_constrained_params() const { return 0; }
-  std::size_t num_transformed_params() const { return 0; }
-  std::size_t num_generated_quantities() const { return 0; }
+  void write_array(boost::random::mixmax& rng, std::vector<double>& x,
+                   std::vector<int>& ints, std::vector<double>& out,
+                   bool include_transformed, bool include_generated,
+                   std::ostream* msgs) const override {
+    inner.write_array(rng, x, ints, out, include_transformed,
+                      include_generated, msgs);
+  }
+  std::size_t num_constrained_params() const {
+    return inner.num_constrained_params();
+  }
+  std::size_t num_transformed_params() const {
+    return inner.num_transformed_params();
+  }
+  std::size_t num_generated_quantities() const {
+    return inner.num_generated_quantities();
+  }
 
   std::string model_name() const override { return inner.model_name(); }
   std::vector<std::string> model_compile_info() const override { return {}; }
@@ -122,6 +176,7 @@ class timed_model final : public velk::model::model_base_crtp<timed_model> {
   }
 
   const korvex_model& inner;
+  mutable clock_type::time_point sweep_start;
 };
 
 const korvex_model& realistic_model() {
@@ -292,6 +347,68 @@ void newton(benchmark::State& state) {
 }
 
 BENCHMARK(newton)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+class counting_interrupt : public velk::callbacks::interrupt {
+ public:
+  std::uint64_t calls = 0;
+  void operator()() override { ++calls; }
+};
+
+// One optimize run per benchmark iteration, from the engine's initial
+// values for seed 1234, chain 1, radius 2. The argument: 0 the defaults,
+// 1 refresh = 1, 2 refresh = 1 and save_iterations.
+template <bool lbfgs>
+void optimize_service(benchmark::State& state) {
+  const bool save_iterations = state.range(0) == 2;
+  timed_model model(realistic_model());
+  model.record_times = false;
+  const velk::io::empty_var_context no_inits;
+  std::ofstream null_file("/dev/null");
+  velk::callbacks::stream_logger logger(null_file, null_file, null_file,
+                                        null_file, null_file);
+  velk::callbacks::stream_writer output(null_file, "# ");
+  velk::callbacks::writer no_init_writer;
+  const int refresh = state.range(0) == 0 ? 100 : 1;
+  double total = 0;
+  std::uint64_t iterations = 0;
+  int code = 0;
+  for (auto _ : state) {
+    counting_interrupt interrupt;
+    const auto t0 = clock_type::now();
+    if (lbfgs)
+      code = velk::services::optimize::lbfgs<model_base, false>(
+          model, no_inits, 1234, 1, 2.0, 5, 1e-3, 1e-12, 1e4, 1e-8, 1e7, 1e-8,
+          2000, save_iterations, refresh, interrupt, logger, no_init_writer,
+          output);
+    else
+      code = velk::services::optimize::bfgs<model_base, false>(
+          model, no_inits, 1234, 1, 2.0, 1e-3, 1e-12, 1e4, 1e-8, 1e7, 1e-8,
+          2000, save_iterations, refresh, interrupt, logger, no_init_writer,
+          output);
+    total += seconds_since(t0);
+    iterations += interrupt.calls;
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["run_ms"] = 1e3 * total / runs;
+  state.counters["iterations"] = iterations / runs;
+  state.counters["gradients"] = model.gradients / runs;
+  state.counters["us_per_gradient"] =
+      1e6 * model.gradient_seconds / model.gradients;
+  state.counters["overhead_pct"] =
+      100 * (total - model.gradient_seconds) / total;
+  state.counters["result"] = code;
+}
+
+BENCHMARK_TEMPLATE(optimize_service, true)
+    ->Name("lbfgs_service")
+    ->Arg(0)->Arg(1)->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_TEMPLATE(optimize_service, false)
+    ->Name("bfgs_service")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

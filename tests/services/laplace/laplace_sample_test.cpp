@@ -4,6 +4,7 @@
 
 #include <services/laplace/quadratic_model.hpp>
 #include <services/message_log.hpp>
+#include <services/row_writer.hpp>
 #include <support/gaussian_model.hpp>
 #include <velk/callbacks/interrupt.hpp>
 #include <velk/callbacks/structured_writer.hpp>
@@ -31,21 +32,7 @@ namespace {
 using velk::services::internal::laplace_sample;
 using velk_test::message_log;
 using velk_test::quadratic_model;
-
-class row_writer : public velk::callbacks::writer {
- public:
-  std::vector<std::vector<std::string>> headers;
-  std::vector<std::vector<double>> rows;
-  int other_calls = 0;
-  void operator()(const std::vector<std::string>& names) override {
-    headers.push_back(names);
-  }
-  void operator()(const std::vector<double>& values) override {
-    rows.push_back(values);
-  }
-  void operator()() override { ++other_calls; }
-  void operator()(const std::string&) override { ++other_calls; }
-};
+using velk_test::row_writer;
 
 // Keeps the calls in order and the values of the three expected members.
 class record_writer : public velk::callbacks::structured_writer {
