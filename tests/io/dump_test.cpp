@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -373,7 +375,9 @@ TEST(Dump, ValidateDimsHasNoShortcutForSizeZero) {
 }
 
 TEST(Dump, ReadsAFileAsWrittenByR) {
-  const std::string path = ::testing::TempDir() + "dump_test_data.R";
+  // Named after the process: other test processes share the directory.
+  const std::string path = ::testing::TempDir() + "dump_test_data_"
+                           + std::to_string(::getpid()) + ".R";
   {
     std::ofstream out(path);
     out << "nSubjects <-\n2L\n"

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -61,11 +63,14 @@ void expect_model_data(const velk::json::json_data& data) {
   data.validate_dims("data initialization", "reward", "double", {1, 2, 3});
 }
 
+// Named after the process too: CTest runs each test as a process of its
+// own, in parallel, and every one of them starts the counter at 0.
 class temp_file {
  public:
   explicit temp_file(const std::string& contents)
       : path_(::testing::TempDir() + "json_data_user_files_"
-              + std::to_string(counter_++) + ".json") {
+              + std::to_string(::getpid()) + "_" + std::to_string(counter_++)
+              + ".json") {
     std::ofstream out(path_, std::ios::binary);
     out << contents;
   }

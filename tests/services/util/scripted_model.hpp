@@ -55,6 +55,8 @@ class scripted_model final
   std::function<void(const values&)> before_double = [](const values&) {};
   std::function<void(const values&)> before_var = [](const values&) {};
   std::function<void(const values&)> before_transform = [](const values&) {};
+  // Called first by write_array with the unconstrained values; may throw.
+  std::function<void(const values&)> before_write = [](const values&) {};
   std::string print_double, print_var, print_transform;
   mutable std::vector<flavour> evaluations;
 
@@ -75,6 +77,7 @@ class scripted_model final
   template <typename RNG, typename VecR, typename VecI, typename VecOut>
   void write_array_impl(RNG&, VecR& x, VecI&, VecOut& out, bool, bool,
                         std::ostream*) const {
+    before_write(values(x.data(), x.data() + x.size()));
     for (std::size_t k = 0; k < num_unconstrained; ++k) out[k] = x[k];
   }
 
@@ -90,10 +93,10 @@ class scripted_model final
     dims.clear();
     if (with_params) dims = {{}, {2}};
   }
+  // Appends, as a compiled model does.
   void constrained_param_names(std::vector<std::string>& names, bool = true,
                                bool = true) const override {
-    names.clear();
-    if (with_params) names = {"a", "b.1", "b.2"};
+    if (with_params) names.insert(names.end(), {"a", "b.1", "b.2"});
   }
   void unconstrained_param_names(std::vector<std::string>& names,
                                  bool include_transformed = true,
