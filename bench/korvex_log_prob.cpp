@@ -153,6 +153,10 @@ int main(int argc, char** argv) {
         "%8.1f us (%.2f x floor, %.2f x double)\n",
         set, f->second * 1e6, d->second * 1e6, d->second / f->second,
         g->second * 1e6, g->second / f->second, g->second / d->second);
+    const auto& learner = example_model(set).learner();
+    std::printf("%-9s learner states kept with the data: %zu bytes for %zu "
+                "chosen trials\n",
+                set, learner.memory_bytes(), learner.size());
   }
   benchmark::Shutdown();
   return 0;
