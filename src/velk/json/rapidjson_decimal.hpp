@@ -1,6 +1,7 @@
 #ifndef VELK_JSON_RAPIDJSON_DECIMAL_HPP
 #define VELK_JSON_RAPIDJSON_DECIMAL_HPP
 
+#include <cstddef>
 #include <string>
 
 namespace velk {
@@ -17,18 +18,23 @@ namespace json {
 // a power of ten, which its exact fast path or plain power-of-ten case
 // converts; the number event converts the real numeral itself.
 
-// Writes to shown the characters RapidJSON is shown for run, the number
-// characters (digits, signs, points, e and E) read ahead at the start of a
-// value. True when the run starts with a number that the reader converts
-// as a decimal (a fraction, an exponent, or more than 20 digits), which is
-// then rewritten; the rest of the run, and a run whose number is cut short
-// by a syntax error, are shown unchanged.
-bool rewrite_for_rapidjson(const std::string& run, std::string& shown);
+// The run of number characters (digits, signs, points, e and E) that
+// starts a value at run, in a text ending at end. When it starts with a
+// number that the reader converts as a decimal (a fraction, an exponent,
+// or more than 20 digits), that numeral is overwritten with its stand-in:
+// the same characters in the same places but digits that make it 0.1, 1 or
+// a power of ten. A number cut short by a syntax error stays as it is.
+struct number_run {
+  char* end;                   // past the run
+  std::size_t decimal_length;  // of the rewritten numeral; 0 when none
+  double value;                // its value (decimal_to_double)
+};
+number_run rewrite_decimal(char* run, char* end);
 
-// The correctly rounded double of a JSON numeral (optional minus, digits,
-// optional fraction and exponent); an infinity beyond the double range, a
-// zero below it.
-double decimal_to_double(const std::string& numeral);
+// The correctly rounded double of a JSON numeral of len characters
+// (optional minus, digits, optional fraction and exponent); an infinity
+// beyond the double range, a zero below it.
+double decimal_to_double(const char* numeral, std::size_t len);
 
 }  // namespace json
 }  // namespace velk
