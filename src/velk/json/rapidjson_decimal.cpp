@@ -32,7 +32,7 @@ char* skip_digits(char* p, char* end) {
 }  // namespace
 
 number_run rewrite_decimal(char* run, char* end) {
-  number_run r{nullptr, 0, 0.0};
+  number_run r{nullptr, false, 0.0};
   // The reader's grammar: an optional minus, an integer part whose leading
   // zero stands alone, an optional fraction and an optional exponent. A
   // number cut short stays as it is.
@@ -43,49 +43,37 @@ number_run rewrite_decimal(char* run, char* end) {
   }
   char* const int_begin = p;
   p = *p == '0' ? p + 1 : skip_digits(p, end);
-  char* const int_end = p;
-  bool decimal = int_end - int_begin > 20;
-  char* frac_begin = p;
-  char* frac_end = p;
+  bool decimal = p - int_begin > 20;
+  bool exponent = false;
   if (p != end && *p == '.') {
     if (p + 1 == end || !is_digit(p[1])) {
       r.end = skip_number_chars(p, end);
       return r;
     }
-    frac_begin = p + 1;
-    p = frac_end = skip_digits(frac_begin, end);
+    p = skip_digits(p + 1, end);
     decimal = true;
   }
-  char* exp_sign = nullptr;
-  char* exp_begin = p;
-  char* exp_end = p;
   if (p != end && (*p == 'e' || *p == 'E')) {
     char* q = p + 1;
-    if (q != end && (*q == '+' || *q == '-')) exp_sign = q++;
+    if (q != end && (*q == '+' || *q == '-')) ++q;
     if (q == end || !is_digit(*q)) {
       r.end = skip_number_chars(p, end);
       return r;
     }
-    exp_begin = q;
-    p = exp_end = skip_digits(q, end);
-    decimal = true;
+    p = skip_digits(q, end);
+    decimal = exponent = true;
   }
   r.end = p != end && is_number_char(*p) ? skip_number_chars(p, end) : p;
   if (!decimal) return r;
-  r.decimal_length = static_cast<std::size_t>(p - run);
-  r.value = decimal_to_double(run, r.decimal_length);
-  // 1 followed by zeros (a power of ten below the integer-digit limit of
-  // the reader, which stays where it was), or 0.1 for a zero integer part:
-  // never the zero significand that the conversion mishandles.
-  const bool zero_int = *int_begin == '0';
-  *int_begin = zero_int ? '0' : '1';
-  std::memset(int_begin + 1, '0',
-              static_cast<std::size_t>(int_end - int_begin - 1));
-  std::memset(frac_begin, '0',
-              static_cast<std::size_t>(frac_end - frac_begin));
-  if (zero_int && frac_begin != frac_end) *frac_begin = '1';
-  if (exp_sign != nullptr) *exp_sign = '+';
-  std::memset(exp_begin, '0', static_cast<std::size_t>(exp_end - exp_begin));
+  // A decimal numeral has at least three characters: a digit, a point or
+  // an e, and a digit.
+  const std::size_t len = static_cast<std::size_t>(p - run);
+  r.rewritten = true;
+  r.value = decimal_to_double(run, len);
+  // With an exponent, an e right after the numeral must stay out of the
+  // stand-in's reach, as it was out of the numeral's.
+  std::memcpy(run, exponent ? "1e0" : "1.0", stand_in_length);
+  std::memset(run + stand_in_length, ' ', len - stand_in_length);
   return r;
 }
 

@@ -1,7 +1,6 @@
 #ifndef VELK_JSON_RAPIDJSON_HANDLER_HPP
 #define VELK_JSON_RAPIDJSON_HANDLER_HPP
 
-#include <velk/json/rapidjson_decimal.hpp>
 #include <velk/json/rapidjson_stream.hpp>
 
 #include <rapidjson/reader.h>

@@ -74,9 +74,9 @@ void rapidjson_stream::prepare() {
       word = p;
     } else if (p == word && (c == '-' || (k & digit_char))) {
       const number_run run = rewrite_decimal(p, end);
-      if (run.decimal_length != 0)
+      if (run.rewritten)
         decimals_.push_back(
-            {static_cast<std::size_t>(p - begin) + run.decimal_length,
+            {static_cast<std::size_t>(p - begin) + stand_in_length,
              run.value});
       p = run.end;  // the rest of the run stays as it is
     } else {

@@ -16,9 +16,10 @@ namespace json {
 //
 // - A numeral at the start of a value that would reach the reader's
 //   decimal conversion, which gets some wrong (rapidjson_decimal.hpp), is
-//   converted here and replaced by a stand-in with every character in its
-//   place; the number event takes the numeral's own value from
-//   take_decimal(). Offsets stay those of the input.
+//   converted here and replaced by a stand-in of the same length, 1.0 or
+//   1e0 and blanks; the number event takes the numeral's own value from
+//   take_decimal(). Offsets of everything after it stay those of the
+//   input.
 // - The reader goes on from a NaN, Inf or Infinity token into a fraction or
 //   an exponent ("NaN.5" reads as 0.5). A '.', 'e' or 'E' right after such
 //   a token is replaced by a zero byte, the end of the input, and the
@@ -68,7 +69,7 @@ class rapidjson_stream {
   const Ch* pos_;
   const Ch* end_;
   // Each numeral replaced by a stand-in, in text order: the offset just
-  // past it and its value.
+  // past the stand-in's number and the numeral's value.
   struct decimal {
     std::size_t end;
     double value;
