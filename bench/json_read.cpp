@@ -1,12 +1,13 @@
 // Reading a data file shaped like the model's (choice and reward arrays of
-// 4 conditions x 200 subjects x 500 trials) into a json_data, against the
-// floor: the same RapidJSON reader over the same stream wrapper with a
-// handler that does nothing. Prints MB/s of each and their ratio.
+// 4 conditions x 200 subjects x 500 trials) into a json_data, from opening
+// the file to the finished context, against the floor: RapidJSON's own
+// reader, with the same flags, parsing the same bytes already in memory
+// with a handler that does nothing. Prints MB/s of each and their ratio.
 
 #include <velk/json/json_data.hpp>
 
 #include <benchmark/benchmark.h>
-#include <rapidjson/istreamwrapper.h>
+#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
 #include <cstdio>
@@ -61,12 +62,13 @@ std::string make_document() {
 
 struct data_file {
   std::string path;
+  std::string text;
   std::size_t bytes;
   data_file() {
     path = "/tmp/bench_json_read_" + std::to_string(::getpid()) + ".json";
-    const std::string doc = make_document();
-    std::ofstream(path, std::ios::binary) << doc;
-    bytes = doc.size();
+    text = make_document();
+    std::ofstream(path, std::ios::binary) << text;
+    bytes = text.size();
   }
   ~data_file() { std::remove(path.c_str()); }
 };
@@ -96,8 +98,7 @@ struct null_handler
 void BM_rapidjson_floor(benchmark::State& state) {
   const data_file& f = file();
   for (auto _ : state) {
-    std::ifstream in(f.path);
-    rapidjson::IStreamWrapper stream(in);
+    rapidjson::MemoryStream stream(f.text.data(), f.text.size());
     rapidjson::Reader reader;
     null_handler handler;
     const unsigned flags = rapidjson::kParseValidateEncodingFlag
@@ -112,16 +113,22 @@ void BM_rapidjson_floor(benchmark::State& state) {
 BENCHMARK(BM_rapidjson_floor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_json_data)->Unit(benchmark::kMillisecond);
 
-// The console output plus the time per pass of each run, for the ratio.
+// The console output plus the fastest time per pass of each benchmark over
+// its repetitions (the one least disturbed by other work on the machine),
+// for the ratio.
 class ratio_reporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> seconds;
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs)
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-        seconds[run.benchmark_name()] =
+      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+        const double t =
             run.real_accumulated_time / static_cast<double>(run.iterations);
+        const std::string name = run.run_name.str();
+        const auto it = seconds.find(name);
+        if (it == seconds.end() || t < it->second) seconds[name] = t;
+      }
   }
 };
 

@@ -1,7 +1,11 @@
-// Time per evaluation of the korvex model's log density on doubles and of
-// its gradient (log_prob_propto_jacobian on var, one reverse sweep), on the
-// realistic example (2 x 20 x 200) and the large one (2 x 30 x 300), and the
-// ratio gradient / double for each.
+// Time per evaluation of the korvex model's log density on doubles
+// (log_prob_jacobian) and of its gradient (log_prob_propto_jacobian on var,
+// one reverse sweep), on the realistic example (2 x 20 x 200) and the large
+// one (2 x 30 x 300), against the floor: the same density written by hand
+// in plain double (korvex_floor.hpp). Prints each time as a ratio to the
+// floor.
+
+#include "korvex_floor.hpp"
 
 #include <models/korvex/korvex_model.hpp>
 #include <velk/io/dump.hpp>
@@ -11,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -24,18 +29,28 @@ namespace {
 
 using korvex_model_namespace::korvex_model;
 
-korvex_model& example_model(const std::string& name) {
-  static std::map<std::string, std::unique_ptr<korvex_model>> models;
-  auto& m = models[name];
-  if (!m) {
+struct example {
+  std::unique_ptr<korvex_model> model;
+  std::unique_ptr<korvex_bench::floor_data> floor;
+};
+
+const example& load_example(const std::string& name) {
+  static std::map<std::string, example> examples;
+  example& e = examples[name];
+  if (!e.model) {
     const std::string path =
         std::string(KORVEX_SOURCE_DIR) + "/examples/" + name + ".data.json";
     std::ifstream in(path);
     if (!in) throw std::runtime_error("cannot open " + path);
     velk::json::json_data data(in);
-    m = std::make_unique<korvex_model>(data);
+    e.model = std::make_unique<korvex_model>(data);
+    e.floor = std::make_unique<korvex_bench::floor_data>(data);
   }
-  return *m;
+  return e;
+}
+
+korvex_model& example_model(const std::string& name) {
+  return *load_example(name).model;
 }
 
 // Near where a fit lies: beta around 0.3, scales around 0.4, bonus weights
@@ -72,26 +87,50 @@ void log_prob_gradient(benchmark::State& state, const std::string& name) {
   }
 }
 
+void log_prob_floor(benchmark::State& state, const std::string& name) {
+  const example& e = load_example(name);
+  std::vector<double> theta = realistic_point(*e.model, 2);
+  std::vector<int> params_i;
+  const double lp = korvex_bench::floor_log_density(*e.floor, theta.data());
+  const double model_lp = e.model->log_prob_jacobian(theta, params_i, nullptr);
+  if (!(std::fabs(lp - model_lp) <= 1e-9 * std::fabs(model_lp)))
+    state.SkipWithError("the floor computes another density");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(theta.data());
+    benchmark::DoNotOptimize(
+        korvex_bench::floor_log_density(*e.floor, theta.data()));
+  }
+}
+
+BENCHMARK_CAPTURE(log_prob_floor, realistic, std::string("realistic"))
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(log_prob_double, realistic, std::string("realistic"))
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(log_prob_gradient, realistic, std::string("realistic"))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(log_prob_floor, large, std::string("large"))
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(log_prob_double, large, std::string("large"))
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(log_prob_gradient, large, std::string("large"))
     ->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's time per iteration so that the ratios can be printed
-// after the table.
+// Keeps each benchmark's fastest time per iteration over its repetitions
+// (the one least disturbed by other work on the machine), so that the
+// ratios can be printed after the table.
 class ratio_reporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> seconds;
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        seconds[r.benchmark_name()] =
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
+        const double t =
             r.real_accumulated_time / static_cast<double>(r.iterations);
+        const std::string name = r.run_name.str();
+        const auto it = seconds.find(name);
+        if (it == seconds.end() || t < it->second) seconds[name] = t;
+      }
     ConsoleReporter::ReportRuns(runs);
   }
 };
@@ -103,12 +142,22 @@ int main(int argc, char** argv) {
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const char* set : {"realistic", "large"}) {
+    const auto f = reporter.seconds.find(std::string("log_prob_floor/") + set);
     const auto d = reporter.seconds.find(std::string("log_prob_double/") + set);
     const auto g =
         reporter.seconds.find(std::string("log_prob_gradient/") + set);
-    if (d == reporter.seconds.end() || g == reporter.seconds.end()) continue;
-    std::printf("%-9s double %9.1f us  gradient %9.1f us  ratio %.2f\n", set,
-                d->second * 1e6, g->second * 1e6, g->second / d->second);
+    if (f == reporter.seconds.end() || d == reporter.seconds.end() ||
+        g == reporter.seconds.end())
+      continue;
+    std::printf(
+        "%-9s floor %8.1f us  double %8.1f us (%.2f x floor)  gradient "
+        "%8.1f us (%.2f x floor, %.2f x double)\n",
+        set, f->second * 1e6, d->second * 1e6, d->second / f->second,
+        g->second * 1e6, g->second / f->second, g->second / d->second);
+    const auto& learner = example_model(set).learner();
+    std::printf("%-9s learner states kept with the data: %zu bytes for %zu "
+                "chosen trials\n",
+                set, learner.memory_bytes(), learner.size());
   }
   benchmark::Shutdown();
   return 0;

@@ -105,6 +105,16 @@ TEST(JsonDataErrors, Syntax) {
        parse_error(2, "Invalid encoding in string.")},
       {"truncated UTF-8 sequence", "{\"a\": \"\xc3\"}",
        parse_error(7, "Invalid encoding in string.")},
+      // What follows a decimal numeral is read as it stands, whatever the
+      // reader is shown for the numeral itself.
+      {"e after an exponent", R"({"a": 1e4E})",
+       parse_error(9, object_comma)},
+      {"second exponent in an array", R"({"a": [2.5e1e3]})",
+       parse_error(12, array_comma)},
+      {"second point", R"({"a": [1.5.2]})",
+       parse_error(10, array_comma)},
+      {"sign after a fraction", R"({"a": [0.25-1]})",
+       parse_error(11, array_comma)},
       {"exponent beyond double", R"({"a": 1e400})",
        parse_error(6, "Number too big to be stored in double.")},
       {"integer digits beyond double", "{\"a\": [" + std::string(400, '9') + "]}",

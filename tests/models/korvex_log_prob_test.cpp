@@ -304,6 +304,51 @@ TEST(KorvexLogProb, LogProbGradThroughTheInterface) {
   EXPECT_EQ(0u, velk::math::tape().passive_stack.size());
 }
 
+// Everything a gradient records, the fused choice nodes included, lies in
+// the arena: closing a nested scope returns the tape and the arena to where
+// they were, and an outer variable recorded before is left alone.
+TEST(KorvexLogProb, NestedScopeReclaimsEverything) {
+  const data_set d = korvex_test::random_data(2, 3, 90, 37);
+  const korvex_model m = korvex_test::make_model(d, format::json);
+  std::mt19937 rng(43);
+  const std::vector<double> theta = realistic_point(d.nC, d.nS, rng);
+  auto& tape = velk::math::tape();
+  const var outer = var(2.0) * var(3.0);
+  const std::size_t chain = tape.chain_stack.size();
+  const std::size_t passive = tape.passive_stack.size();
+  const std::size_t heap = tape.heap_object_stack.size();
+  char* const next_free = tape.arena.next_free;
+  const std::size_t block = tape.arena.current_block;
+
+  std::vector<double> g_nested;
+  double lp_nested = 0;
+  velk::math::start_nested();
+  {
+    std::vector<var> x(theta.begin(), theta.end());
+    std::vector<int> params_i;
+    const var lp = m.log_prob_propto_jacobian(x, params_i, nullptr);
+    velk::math::reverse_sweep(lp);
+    lp_nested = lp.val();
+    for (const var& xi : x) g_nested.push_back(xi.adj());
+  }
+  velk::math::recover_memory_nested();
+  EXPECT_EQ(chain, tape.chain_stack.size());
+  EXPECT_EQ(passive, tape.passive_stack.size());
+  EXPECT_EQ(heap, tape.heap_object_stack.size());
+  EXPECT_EQ(next_free, tape.arena.next_free);
+  EXPECT_EQ(block, tape.arena.current_block);
+  EXPECT_EQ(0.0, outer.adj());
+  EXPECT_EQ(6.0, outer.val());
+  velk::math::recover_memory();
+
+  double lp = 0;
+  const std::vector<double> g = gradient(m, kFlavours[3], form::var_std, theta, lp);
+  EXPECT_EQ(lp, lp_nested);
+  EXPECT_EQ(g, g_nested);
+  EXPECT_EQ(0u, tape.chain_stack.size());
+  EXPECT_EQ(0u, tape.heap_object_stack.size());
+}
+
 struct error_case {
   const char* label;
   std::vector<double> theta;  // 1 x 1 x 1 data, choice 2, reward 60
@@ -383,6 +428,69 @@ TEST(KorvexLogProb, FailuresAreLocated) {
           EXPECT_EQ(expected, e.what());
         }
       }
+}
+
+// The log-odds check fires at the first trial, in the order of the pairs
+// (subject, then condition), whose log odds are not finite, naming the
+// first such arm; a prior of a later pair that would fail comes too late.
+TEST(KorvexLogProb, LogOddsFailAtTheFirstOffendingTrial) {
+  const double inf = std::numeric_limits<double>::infinity();
+  // phi sig overflows once sig exceeds 4.5: not on trial 1, where every
+  // sig is 4, but on trial 2 for the arms that only diffused to 4.83; the
+  // arm chosen on trial 1 has 3.95. beta is about 2e-9, so beta times a
+  // finite bonus stays finite.
+  const double big = std::numeric_limits<double>::max() / 4.5;
+  data_set d = constant_data(2, 1, 2, 1, 60.0);
+  d.choice[0][0] = {1, 3};
+  d.choice[1][0] = {2, 2};
+  const korvex_model m = korvex_test::make_model(d, format::json);
+  // beta_mu, phi_mu, beta_sd, phi_sd, beta, phi; two conditions each.
+  struct row {
+    const char* label;
+    std::vector<double> theta;
+    std::string message;
+  };
+  const std::vector<row> rows{
+      {"second trial of the first pair",
+       {0, 0, 0, 0, 0, 0, 0, 0, -22, 0, big, 0},
+       "Exception: categorical_logit_lpmf: log odds parameter[2] is inf, but "
+       "must be finite!" +
+           kLoc67},
+      {"second trial of the second pair, arm 1 overflowing",
+       {0, 0, 0, 0, 0, 0, 0, 0, 0, -22, 0, -big},
+       "Exception: categorical_logit_lpmf: log odds parameter[1] is -inf, "
+       "but must be finite!" +
+           kLoc67},
+      {"first pair's choices before the second pair's prior",
+       {0, 0, 0, inf, 0, 0, 0, 0, 0, 0, inf, 0},
+       "Exception: categorical_logit_lpmf: log odds parameter[1] is inf, but "
+       "must be finite!" +
+           kLoc67},
+      {"first pair's prior before the second pair's choices",
+       {0, 0, inf, 0, 0, 0, 0, 0, 0, 0, 0, inf},
+       "Exception: normal_lpdf: Location parameter is inf, but must be "
+       "finite!" +
+           kLoc56},
+  };
+  for (const row& r : rows)
+    for (const flavour& f : kFlavours)
+      for (form fm : kForms) {
+        SCOPED_TRACE(std::string(r.label) + ", " + f.name + " on " +
+                     form_name(fm));
+        try {
+          evaluate(m, f, fm, r.theta);
+          ADD_FAILURE() << "no exception";
+        } catch (const std::domain_error& e) {
+          EXPECT_EQ(r.message, e.what());
+        }
+      }
+  // With the first trial only, every log odds is finite.
+  const korvex_model first = korvex_test::make_model(
+      constant_data(2, 1, 1, 1, 60.0), format::json);
+  for (const flavour& f : kFlavours)
+    for (form fm : kForms)
+      EXPECT_NO_THROW(evaluate(first, f, fm, rows[0].theta))
+          << f.name << " on " << form_name(fm);
 }
 
 TEST(KorvexLogProb, ExtraValuesAreIgnored) {

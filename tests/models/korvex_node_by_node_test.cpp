@@ -1,8 +1,10 @@
-// The compiled log density on var runs the Kalman learner in double and
-// records the log odds beta (v + phi sig) as one operation. Here the same
-// density is built node by node, with the learner's state v and sig as
-// differentiable vectors and every step an operation on the tape, and both
-// must give the same value and gradient, bit for bit.
+// The compiled log density on var reads the Kalman learner's states,
+// computed in double when the model was built, and records the choices of
+// each (condition, subject) pair as one node with partials from the forward
+// pass. Here the same density is built node by node, with the learner's
+// state v and sig as differentiable vectors and every step an operation on
+// the tape. Both must give the same value bit for bit, and the same
+// gradient up to the rounding of a different order of summation.
 
 #include "korvex_data.hpp"
 
@@ -14,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <random>
 #include <vector>
@@ -121,11 +125,15 @@ void expect_identical(const char* flavour, const korvex_model& m,
   });
   EXPECT_EQ(recipe.value, fused.value);
   ASSERT_EQ(recipe.gradient.size(), fused.gradient.size());
-  for (std::size_t i = 0; i < theta.size(); ++i)
-    EXPECT_EQ(recipe.gradient[i], fused.gradient[i]) << "coordinate " << i;
+  for (std::size_t i = 0; i < theta.size(); ++i) {
+    const double scale =
+        std::max(std::abs(recipe.gradient[i]), std::abs(fused.gradient[i]));
+    EXPECT_NEAR(recipe.gradient[i], fused.gradient[i], 1e-12 * scale)
+        << "coordinate " << i;
+  }
 }
 
-TEST(KorvexNodeByNode, FusedLogOddsGiveTheSameValueAndGradient) {
+TEST(KorvexNodeByNode, FusedChoicesGiveTheSameValueAndGradient) {
   const data_set d = korvex_test::random_data(2, 3, 40, 71);
   const korvex_model m = korvex_test::make_model(d, format::json);
   std::mt19937 rng(73);

@@ -172,6 +172,8 @@ korvex_model::korvex_model(velk::io::var_context& context__,
   // Counted in 64 bits: the same as the 32-bit count wherever that does not
   // overflow.
   num_unconstrained = num_constrained_params();
+  learner_ = learner_features(choice, reward, v_init, sig_init, sig_obs,
+                             sig_diff, decay, decay_center);
 }
 
 korvex_model::~korvex_model() {}

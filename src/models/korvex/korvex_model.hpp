@@ -1,6 +1,8 @@
 #ifndef KORVEX_MODEL_KORVEX_MODEL_HPP
 #define KORVEX_MODEL_KORVEX_MODEL_HPP
 
+#include <models/korvex/learner_features.hpp>
+
 #include <velk/io/var_context.hpp>
 #include <velk/model/model_base_crtp.hpp>
 
@@ -90,6 +92,9 @@ class korvex_model final : public velk::model::model_base_crtp<korvex_model> {
   std::size_t num_transformed_params() const { return 0; }
   std::size_t num_generated_quantities() const;
 
+  // The learner's states kept with the data.
+  const learner_features& learner() const { return learner_; }
+
  private:
   template <typename VecVar, typename VecR>
   void unconstrain_array_impl(const VecVar& params_constrained__,
@@ -108,6 +113,9 @@ class korvex_model final : public velk::model::model_base_crtp<korvex_model> {
   double sig_diff;
   double decay;
   double decay_center;
+  // The learner's state before every chosen trial, computed once from the
+  // data and the constants above.
+  learner_features learner_;
 };
 
 }  // namespace korvex_model_namespace

@@ -117,31 +117,17 @@ bool json_data_handler::prefix_has_kind(std::size_t n_prefixes,
   return false;
 }
 
-bool json_data_handler::current_is_int() {
-  if (is_int_ == nullptr) {
-    auto it = var_is_int.find(name_);
-    if (it == var_is_int.end()) return false;
-    is_int_ = &it->second;
-  }
+bool json_data_handler::look_up_is_int() {
+  auto it = var_is_int.find(name_);
+  if (it == var_is_int.end()) return false;
+  is_int_ = &it->second;
   return *is_int_;
 }
 
-array_dims* json_data_handler::current_array_dims() {
-  if (array_dims_ == nullptr) {
-    auto it = var_array_dims.find(name_);
-    if (it != var_array_dims.end()) array_dims_ = &it->second;
-  }
+array_dims* json_data_handler::look_up_array_dims() {
+  auto it = var_array_dims.find(name_);
+  if (it != var_array_dims.end()) array_dims_ = &it->second;
   return array_dims_;
-}
-
-// Keeps every number of a full name at one array depth, the innermost.
-void json_data_handler::note_number() {
-  array_dims* record = current_array_dims();
-  if (record == nullptr) return;
-  if (static_cast<std::size_t>(record->depth) < record->dims.size())
-    record->mixed_depth = true;
-  else
-    record->holds_numbers = true;
 }
 
 void json_data_handler::start_text() {
@@ -337,32 +323,6 @@ void json_data_handler::boolean(bool) {
   if (!skipping) throw_variable_error(name_, "boolean values not allowed");
 }
 
-void json_data_handler::number_int(int n) {
-  if (skipping) return;
-  if (current_is_int())
-    values_i.push_back(n);
-  else
-    values_r.push_back(n);
-  note_number();
-}
-
-void json_data_handler::number_unsigned_int(unsigned n) {
-  if (skipping) return;
-  if (n > static_cast<unsigned>(INT_MAX)) promote_to_double();
-  if (current_is_int())
-    values_i.push_back(static_cast<int>(n));
-  else
-    values_r.push_back(n);
-  note_number();
-}
-
-void json_data_handler::number_double(double x) {
-  if (skipping) return;
-  promote_to_double();
-  values_r.push_back(x);
-  note_number();
-}
-
 // The reader sends these only for integers outside the 32-bit ranges; the
 // nearest double keeps 53 significant bits.
 void json_data_handler::number_int64(std::int64_t n) {
@@ -389,8 +349,7 @@ void json_data_handler::string(const std::string& s) {
 
 // From the first number that is not a 32-bit integer on, the full name is
 // real for good: the integers so far move over to the real values.
-void json_data_handler::promote_to_double() {
-  if (!current_is_int()) return;
+void json_data_handler::promote_ints_to_double() {
   *is_int_ = false;
   values_r.insert(values_r.end(), values_i.begin(), values_i.end());
   array_start_r = array_start_i;

@@ -5,6 +5,7 @@
 #include <velk/json/json_handler.hpp>
 #include <velk/json/tuple_slots.hpp>
 
+#include <climits>
 #include <cstddef>
 #include <map>
 #include <string>
@@ -45,9 +46,31 @@ class json_data_handler final : public json_handler {
   void end_object() override;
   void null() override;
   void boolean(bool p) override;
-  void number_double(double x) override;
-  void number_int(int n) override;
-  void number_unsigned_int(unsigned n) override;
+  // The number events run for every value of a data file: defined here so
+  // that the reader's adapter inlines them.
+  void number_double(double x) override {
+    if (skipping) return;
+    promote_to_double();
+    values_r.push_back(x);
+    note_number();
+  }
+  void number_int(int n) override {
+    if (skipping) return;
+    if (current_is_int())
+      values_i.push_back(n);
+    else
+      values_r.push_back(n);
+    note_number();
+  }
+  void number_unsigned_int(unsigned n) override {
+    if (skipping) return;
+    if (n > static_cast<unsigned>(INT_MAX)) promote_to_double();
+    if (current_is_int())
+      values_i.push_back(static_cast<int>(n));
+    else
+      values_r.push_back(n);
+    note_number();
+  }
   void number_int64(std::int64_t n) override;
   void number_unsigned_int64(std::uint64_t n) override;
   void string(const std::string& s) override;
@@ -69,7 +92,10 @@ class json_data_handler final : public json_handler {
   enum : int { after_object_start = 0, after_object_end = 1, after_key = 2 };
 
   void save_key_value_pair();
-  void promote_to_double();
+  void promote_to_double() {
+    if (current_is_int()) promote_ints_to_double();
+  }
+  void promote_ints_to_double();
   void set_outer_dims(const array_dims& record);
   void update_array_dims();
   [[noreturn]] static void unexpected_error(const std::string& name,
@@ -82,9 +108,23 @@ class json_data_handler final : public json_handler {
   // Kind of a full name; -1 when never met.
   int kind_of(const std::string& name) const;
   bool prefix_has_kind(std::size_t n_prefixes, int kind) const;
-  bool current_is_int();
-  array_dims* current_array_dims();
-  void note_number();
+  bool current_is_int() {
+    return is_int_ != nullptr ? *is_int_ : look_up_is_int();
+  }
+  array_dims* current_array_dims() {
+    return array_dims_ != nullptr ? array_dims_ : look_up_array_dims();
+  }
+  bool look_up_is_int();
+  array_dims* look_up_array_dims();
+  // Keeps every number of a full name at one array depth, the innermost.
+  void note_number() {
+    array_dims* record = current_array_dims();
+    if (record == nullptr) return;
+    if (static_cast<std::size_t>(record->depth) < record->dims.size())
+      record->mixed_depth = true;
+    else
+      record->holds_numbers = true;
+  }
 
   vars_map_r& vars_r;
   vars_map_i& vars_i;

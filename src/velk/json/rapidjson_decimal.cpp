@@ -1,7 +1,7 @@
 #include <velk/json/rapidjson_decimal.hpp>
 
 #include <charconv>
-#include <cstddef>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -10,59 +10,76 @@ namespace json {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
-std::size_t skip_digits(const std::string& s, std::size_t i) {
-  while (i < s.size() && is_digit(s[i])) ++i;
-  return i;
+bool is_number_char(char c) {
+  return is_digit(c) || c == '.' || c == 'e' || c == 'E' || c == '+'
+         || c == '-';
+}
+
+char* skip_number_chars(char* p, char* end) {
+  while (p != end && is_number_char(*p)) ++p;
+  return p;
+}
+
+// p at a digit: past the digits from there.
+char* skip_digits(char* p, char* end) {
+  do ++p;
+  while (p != end && is_digit(*p));
+  return p;
 }
 
 }  // namespace
 
-bool rewrite_for_rapidjson(const std::string& run, std::string& shown) {
-  shown = run;
-  const std::size_t n = run.size();
-  std::size_t i = run.empty() || run[0] != '-' ? 0 : 1;
-  if (i == n || !is_digit(run[i])) return false;
-  // The reader's grammar: a leading zero stands alone.
-  const std::size_t int_begin = i;
-  const std::size_t int_end = run[i] == '0' ? i + 1 : skip_digits(run, i);
-  bool decimal = int_end - int_begin > 20;
-  i = int_end;
-  std::size_t frac_begin = i, frac_end = i;
-  if (i < n && run[i] == '.') {
-    if (i + 1 == n || !is_digit(run[i + 1])) return false;
-    frac_begin = i + 1;
-    frac_end = skip_digits(run, frac_begin);
-    decimal = true;
-    i = frac_end;
+number_run rewrite_decimal(char* run, char* end) {
+  number_run r{nullptr, false, 0.0};
+  // The reader's grammar: an optional minus, an integer part whose leading
+  // zero stands alone, an optional fraction and an optional exponent. A
+  // number cut short stays as it is.
+  char* p = run != end && *run == '-' ? run + 1 : run;
+  if (p == end || !is_digit(*p)) {
+    r.end = skip_number_chars(p, end);
+    return r;
   }
-  std::size_t exp_sign = n, exp_begin = i, exp_end = i;
-  if (i < n && (run[i] == 'e' || run[i] == 'E')) {
-    std::size_t j = i + 1;
-    if (j < n && (run[j] == '+' || run[j] == '-')) exp_sign = j++;
-    if (j == n || !is_digit(run[j])) return false;
-    exp_begin = j;
-    exp_end = skip_digits(run, j);
+  char* const int_begin = p;
+  p = *p == '0' ? p + 1 : skip_digits(p, end);
+  bool decimal = p - int_begin > 20;
+  bool exponent = false;
+  if (p != end && *p == '.') {
+    if (p + 1 == end || !is_digit(p[1])) {
+      r.end = skip_number_chars(p, end);
+      return r;
+    }
+    p = skip_digits(p + 1, end);
     decimal = true;
   }
-  if (!decimal) return false;
-  // 1 followed by zeros (a power of ten below the integer-digit limit of
-  // the reader, which stays where it was), or 0.1 for a zero integer part:
-  // never the zero significand that the conversion mishandles.
-  const bool zero_int = run[int_begin] == '0';
-  shown[int_begin] = zero_int ? '0' : '1';
-  for (std::size_t k = int_begin + 1; k < int_end; ++k) shown[k] = '0';
-  for (std::size_t k = frac_begin; k < frac_end; ++k)
-    shown[k] = zero_int && k == frac_begin ? '1' : '0';
-  if (exp_sign != n) shown[exp_sign] = '+';
-  for (std::size_t k = exp_begin; k < exp_end; ++k) shown[k] = '0';
-  return true;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    char* q = p + 1;
+    if (q != end && (*q == '+' || *q == '-')) ++q;
+    if (q == end || !is_digit(*q)) {
+      r.end = skip_number_chars(p, end);
+      return r;
+    }
+    p = skip_digits(q, end);
+    decimal = exponent = true;
+  }
+  r.end = p != end && is_number_char(*p) ? skip_number_chars(p, end) : p;
+  if (!decimal) return r;
+  // A decimal numeral has at least three characters: a digit, a point or
+  // an e, and a digit.
+  const std::size_t len = static_cast<std::size_t>(p - run);
+  r.rewritten = true;
+  r.value = decimal_to_double(run, len);
+  // With an exponent, an e right after the numeral must stay out of the
+  // stand-in's reach, as it was out of the numeral's.
+  std::memcpy(run, exponent ? "1e0" : "1.0", stand_in_length);
+  std::memset(run + stand_in_length, ' ', len - stand_in_length);
+  return r;
 }
 
-double decimal_to_double(const std::string& numeral) {
-  const char* first = numeral.data();
-  const char* last = first + numeral.size();
+double decimal_to_double(const char* numeral, std::size_t len) {
+  const char* first = numeral;
+  const char* last = first + len;
   double x = 0;
   if (std::from_chars(first, last, x).ec != std::errc::result_out_of_range)
     return x;

@@ -1,7 +1,7 @@
 #ifndef VELK_JSON_RAPIDJSON_DECIMAL_HPP
 #define VELK_JSON_RAPIDJSON_DECIMAL_HPP
 
-#include <string>
+#include <cstddef>
 
 namespace velk {
 namespace json {
@@ -12,23 +12,32 @@ namespace json {
 // values just below the double range (1.2345678901234567e-340 reads far
 // outside its table of powers), and 21 digits after 18446744073709551615,
 // where its 64-bit significand wraps to zero. So it never converts one:
-// each numeral that would reach that conversion is shown to the reader with
-// the same characters in the same places but digits that make it 0.1, 1 or
-// a power of ten, which its exact fast path or plain power-of-ten case
-// converts; the number event converts the real numeral itself.
+// each numeral that would reach that conversion is shown to the reader as
+// 1.0 (1e0 when the numeral has an exponent) followed by blanks up to the
+// numeral's end, which its exact fast path converts and whose blanks it
+// skips as it would skip them after the numeral; the number event converts
+// the real numeral itself. Whatever follows the numeral keeps its offset
+// and its meaning.
 
-// Writes to shown the characters RapidJSON is shown for run, the number
-// characters (digits, signs, points, e and E) read ahead at the start of a
-// value. True when the run starts with a number that the reader converts
-// as a decimal (a fraction, an exponent, or more than 20 digits), which is
-// then rewritten; the rest of the run, and a run whose number is cut short
-// by a syntax error, are shown unchanged.
-bool rewrite_for_rapidjson(const std::string& run, std::string& shown);
+// The run of number characters (digits, signs, points, e and E) that
+// starts a value at run, in a text ending at end. When it starts with a
+// number that the reader converts as a decimal (a fraction, an exponent,
+// or more than 20 digits), that numeral is overwritten with its stand-in,
+// 1.0 or 1e0 and blanks. A number cut short by a syntax error stays as it
+// is.
+struct number_run {
+  char* end;       // past the run
+  bool rewritten;  // the numeral now holds the stand-in
+  double value;    // then its value (decimal_to_double)
+};
+// Characters of the stand-in before its blanks.
+constexpr std::size_t stand_in_length = 3;
+number_run rewrite_decimal(char* run, char* end);
 
-// The correctly rounded double of a JSON numeral (optional minus, digits,
-// optional fraction and exponent); an infinity beyond the double range, a
-// zero below it.
-double decimal_to_double(const std::string& numeral);
+// The correctly rounded double of a JSON numeral of len characters
+// (optional minus, digits, optional fraction and exponent); an infinity
+// beyond the double range, a zero below it.
+double decimal_to_double(const char* numeral, std::size_t len);
 
 }  // namespace json
 }  // namespace velk

@@ -1,7 +1,6 @@
 #ifndef VELK_JSON_RAPIDJSON_HANDLER_HPP
 #define VELK_JSON_RAPIDJSON_HANDLER_HPP
 
-#include <velk/json/rapidjson_decimal.hpp>
 #include <velk/json/rapidjson_stream.hpp>
 
 #include <rapidjson/reader.h>
@@ -23,7 +22,7 @@ class RapidJSONHandler {
   using Ch = char;
   using SizeType = rapidjson::SizeType;
 
-  RapidJSONHandler(Handler& handler, const rapidjson_stream& stream)
+  RapidJSONHandler(Handler& handler, rapidjson_stream& stream)
       : handler(handler), stream_(stream) {}
 
   bool Null() {
@@ -53,7 +52,7 @@ class RapidJSONHandler {
   bool Double(double x) {
     // The reader was shown a stand-in for a numeral that its own
     // conversion gets wrong (rapidjson_stream).
-    if (stream_.decimal_rewritten()) x = decimal_to_double(stream_.word());
+    stream_.take_decimal(x);
     // A decimal beyond the double range converts to an infinity without an
     // error; only the NaN, Inf and Infinity tokens end in a letter.
     if (!std::isfinite(x) && stream_.last_taken() >= '0'
@@ -125,7 +124,7 @@ class RapidJSONHandler {
     return false;
   }
 
-  const rapidjson_stream& stream_;
+  rapidjson_stream& stream_;
   int open_ = 0;  // containers now open
 };
 

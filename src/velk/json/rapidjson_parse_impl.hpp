@@ -5,6 +5,7 @@
 #include <velk/json/rapidjson_handler.hpp>
 #include <velk/json/rapidjson_parse.hpp>
 #include <velk/json/rapidjson_stream.hpp>
+#include <velk/json/stream_text.hpp>
 
 #include <rapidjson/encodings.h>
 #include <rapidjson/error/error.h>
@@ -26,7 +27,9 @@ static_assert(rapidjson_parse_flags == 274, "JSON reader flags");
 
 template <typename Handler>
 void rapidjson_parse(std::istream& in, Handler& handler) {
-  rapidjson_stream stream(in);
+  // Parsed from memory: the reader takes the input a character at a time,
+  // which through the stream's own calls would cost most of the parse.
+  rapidjson_stream stream(stream_text(in));
   rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>> reader;
   RapidJSONHandler<Handler> adapter(handler, stream);
   handler.start_text();
@@ -36,7 +39,7 @@ void rapidjson_parse(std::istream& in, Handler& handler) {
     throw_parse_error(result.Code(), result.Offset(), adapter.error_text);
   // The reader takes a zero byte for the end of the input; whatever
   // follows one would be dropped unread.
-  if (in.peek() != std::istream::traits_type::eof())
+  if (!stream.at_end())
     throw_parse_error(rapidjson::kParseErrorDocumentRootNotSingular,
                       stream.Tell(), std::string());
   handler.end_text();

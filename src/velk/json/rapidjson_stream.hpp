@@ -1,131 +1,81 @@
 #ifndef VELK_JSON_RAPIDJSON_STREAM_HPP
 #define VELK_JSON_RAPIDJSON_STREAM_HPP
 
-#include <velk/json/rapidjson_decimal.hpp>
-
-#include <rapidjson/istreamwrapper.h>
+#include <velk/json/stream_text.hpp>
 
 #include <cstddef>
-#include <istream>
-#include <string>
+#include <vector>
 
 namespace velk {
 namespace json {
 
-// RapidJSON's wrapper of a std::istream, which keeps the reader away from
-// the faults of its number parsing. An error of the stream reads as the
-// end of the input. Borrows the stream.
+// The input stream RapidJSON's reader parses: the document's whole text in
+// memory, prepared in one pass before the parse to keep the reader away
+// from the faults of its number parsing. The end of the text, and a zero
+// byte, read as the end of the input. Owns the text.
 //
-// - At the start of a number it reads the number's characters ahead, and
-//   for a numeral that would reach the reader's decimal conversion, which
-//   gets some wrong (rapidjson_decimal.hpp), shows a stand-in with every
-//   character in its place (rewrite_for_rapidjson); the number event then
-//   converts word() itself when decimal_rewritten() is true. Offsets stay
-//   those of the input.
+// - A numeral at the start of a value that would reach the reader's
+//   decimal conversion, which gets some wrong (rapidjson_decimal.hpp), is
+//   converted here and replaced by a stand-in of the same length, 1.0 or
+//   1e0 and blanks; the number event takes the numeral's own value from
+//   take_decimal(). Offsets of everything after it stay those of the
+//   input.
 // - The reader goes on from a NaN, Inf or Infinity token into a fraction or
 //   an exponent ("NaN.5" reads as 0.5). A '.', 'e' or 'E' right after such
-//   a token is shown as the end of the input, and the reader reports the
-//   comma or bracket missing there.
-class rapidjson_stream : public rapidjson::BasicIStreamWrapper<std::istream> {
-  using base = rapidjson::BasicIStreamWrapper<std::istream>;
-
+//   a token is replaced by a zero byte, the end of the input, and the
+//   reader reports the comma or bracket missing there.
+//
+// The pass follows the text as the reader takes it: strings with their
+// escapes, and outside them the word, the run of letters, digits, signs and
+// points since the last other character; a value's numeral starts a word.
+class rapidjson_stream {
  public:
-  explicit rapidjson_stream(std::istream& in) : base(in) {}
+  using Ch = char;
 
-  Ch Peek() {
-    if (ahead_pos_ < ahead_.size()) return shown_[ahead_pos_];
-    const Ch c = base::Peek();
-    if (in_string_) return c;
-    if (word_.empty() && (c == '-' || is_digit(c))) {
-      read_ahead();
-      return shown_[0];
-    }
-    if ((c == '.' || c == 'e' || c == 'E') && ends_non_finite_token())
-      return '\0';
-    return c;
+  explicit rapidjson_stream(text_buffer text);
+
+  Ch Peek() const { return pos_ != end_ ? *pos_ : '\0'; }
+  Ch Take() { return pos_ != end_ ? *pos_++ : '\0'; }
+  // Characters taken so far.
+  std::size_t Tell() const { return static_cast<std::size_t>(pos_ - begin_); }
+
+  // Every character taken.
+  bool at_end() const { return pos_ == end_; }
+  // The character taken last, '\0' before the first.
+  Ch last_taken() const { return pos_ != begin_ ? pos_[-1] : '\0'; }
+
+  // At a number event: true, with the numeral's own value in x, when the
+  // number just taken was shown to the reader as a stand-in.
+  bool take_decimal(double& x) {
+    if (next_decimal_ == decimals_.size()
+        || decimals_[next_decimal_].end != Tell())
+      return false;
+    x = decimals_[next_decimal_++].value;
+    return true;
   }
 
-  Ch Take() {
-    Ch c;
-    Ch shown;
-    if (ahead_pos_ == ahead_.size() && !in_string_ && word_.empty()) {
-      const Ch next = base::Peek();
-      if (next == '-' || is_digit(next)) read_ahead();
-    }
-    if (ahead_pos_ < ahead_.size()) {
-      c = ahead_[ahead_pos_];
-      shown = shown_[ahead_pos_];
-      ++ahead_pos_;
-    } else {
-      c = shown = base::Take();
-    }
-    follow(c);
-    return shown;
-  }
-
-  // Characters taken so far, the ones read ahead excluded.
-  std::size_t Tell() const {
-    return base::Tell() - (ahead_.size() - ahead_pos_);
-  }
-
-  // At a number event: the number's numeral, as in the input.
-  const std::string& word() const { return word_; }
-  // At a number event: the reader was shown another numeral.
-  bool decimal_rewritten() const { return rewritten_; }
-  Ch last_taken() const { return word_.empty() ? '\0' : word_.back(); }
+  // The reader only writes to streams when parsing in place, which is not
+  // used.
+  Ch* PutBegin() { return nullptr; }
+  void Put(Ch) {}
+  void Flush() {}
+  std::size_t PutEnd(Ch*) { return 0; }
 
  private:
-  static bool is_digit(Ch c) { return c >= '0' && c <= '9'; }
-  static bool is_number_char(Ch c) {
-    return is_digit(c) || c == '.' || c == 'e' || c == 'E' || c == '+'
-           || c == '-';
-  }
-  static bool is_word(Ch c) {
-    return is_number_char(c) || (c >= 'a' && c <= 'z')
-           || (c >= 'A' && c <= 'Z');
-  }
+  void prepare();
 
-  void read_ahead() {
-    ahead_.clear();  // the buffers keep their capacity between numbers
-    ahead_pos_ = 0;
-    while (is_number_char(base::Peek())) ahead_.push_back(base::Take());
-    rewritten_ = rewrite_for_rapidjson(ahead_, shown_);
-  }
-
-  // Follows strings, with their escapes, and the word taken outside them:
-  // the run of letters, digits, signs and points since the last other
-  // character.
-  void follow(Ch c) {
-    if (in_string_) {
-      if (escaped_)
-        escaped_ = false;
-      else if (c == '\\')
-        escaped_ = true;
-      else if (c == '"')
-        in_string_ = false;
-    } else if (is_word(c)) {
-      word_.push_back(c);
-    } else {
-      word_.clear();
-      rewritten_ = false;
-      in_string_ = c == '"';
-    }
-  }
-
-  bool ends_non_finite_token() const {
-    const std::size_t sign = !word_.empty() && word_[0] == '-' ? 1 : 0;
-    return word_.compare(sign, std::string::npos, "NaN") == 0
-           || word_.compare(sign, std::string::npos, "Inf") == 0
-           || word_.compare(sign, std::string::npos, "Infinity") == 0;
-  }
-
-  bool in_string_ = false;
-  bool escaped_ = false;
-  std::string word_;
-  std::string ahead_;  // number characters read ahead of the reader
-  std::string shown_;  // what the reader is shown for them
-  std::size_t ahead_pos_ = 0;
-  bool rewritten_ = false;
+  text_buffer text_;
+  const Ch* begin_;
+  const Ch* pos_;
+  const Ch* end_;
+  // Each numeral replaced by a stand-in, in text order: the offset just
+  // past the stand-in's number and the numeral's value.
+  struct decimal {
+    std::size_t end;
+    double value;
+  };
+  std::vector<decimal> decimals_;
+  std::size_t next_decimal_ = 0;
 };
 
 }  // namespace json
