@@ -202,6 +202,22 @@ TEST(AdviCalcElbo, ModelTextOfReturningEvaluationsIsLogged) {
   EXPECT_EQ(logger.from_stream, (std::vector<bool>{true, true, true}));
 }
 
+// The stream is reused between evaluations: a model that switches it to
+// hex must not change how the next evaluation's text reads.
+TEST(AdviCalcElbo, EachEvaluationsTextStartsWithDefaultFormatting) {
+  velk_test::scripted_model m(1);
+  m.double_script = {{outcome::domain_error, 0, "", 255, true},
+                     {outcome::constant, 1, "", 255},
+                     {outcome::constant, 1, "", 255}};
+  model_base& model = m;
+  Eigen::VectorXd params = Eigen::VectorXd::Zero(1);
+  boost::random::mixmax rng(0, 1, 3, 0);
+  velk_test::recording_logger logger;
+  const advi_meanfield advi(model, params, rng, 1, 2, 1, 1);
+  advi.calc_ELBO(normal_meanfield(params), logger);
+  EXPECT_EQ(logger.info_messages, (std::vector<std::string>{"255", "255"}));
+}
+
 TEST(AdviCalcElbo, WithoutParametersNoVariatesAreDrawn) {
   velk_test::scripted_model m(0);
   m.double_script = {{outcome::constant, -3}, {outcome::constant, -4}};

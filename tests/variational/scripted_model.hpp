@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <ios>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -37,6 +38,8 @@ struct step {
   outcome what = outcome::quadratic;
   double value = 0.0;
   std::string print = "";  // written to the message stream first
+  int number = -1;         // then this, when not negative
+  bool leave_hex = false;  // leaves the stream printing integers in hex
 };
 
 class scripted_model final
@@ -66,7 +69,11 @@ class scripted_model final
     Eigen::VectorXd point(x.size());
     for (Eigen::Index k = 0; k < point.size(); ++k) point[k] = value_of(x[k]);
     points.push_back(point);
-    if (msgs != nullptr) *msgs << s.print;
+    if (msgs != nullptr) {
+      *msgs << s.print;
+      if (s.leave_hex) *msgs << std::hex;
+      if (s.number >= 0) *msgs << s.number;
+    }
     switch (s.what) {
       case outcome::constant:
       case outcome::not_finite:

@@ -54,12 +54,15 @@ double advi<Model, Q, BaseRNG>::calc_ELBO(const Q& variational,
   // Emptied before each evaluation, so that only the text of an evaluation
   // that returns is logged.
   std::stringstream msg;
+  // Also restores the format flags, which a model's printing may change.
+  const std::stringstream pristine;
   while (accepted < elbo_samples) {
     for (int i = 0; i < d; ++i) eta.coeffRef(i) = std_normal(rng);
     Eigen::VectorXd zeta = variational.transform(eta);
     try {
       msg.str(std::string());
       msg.clear();
+      msg.copyfmt(pristine);
       const double log_p = model.log_prob_jacobian(zeta, &msg);
       if (msg.tellp() > std::streampos(0)) logger.info(msg);
       math::check_finite(function, "log_prob", log_p);

@@ -41,8 +41,9 @@ void advi<Model, Q, BaseRNG>::stochastic_gradient_ascent(
                               ? 2
                               : static_cast<int>(window_evaluations);
   boost::circular_buffer<double> rel_change_window(window_size);
+  // Grows with the window rather than being reserved for its whole size,
+  // which a large iteration count makes gigabytes.
   std::vector<double> window_copy;
-  window_copy.reserve(window_size);
   std::vector<double> diagnostic_row(3);
 
   logger.info("Begin stochastic gradient ascent.");

@@ -44,6 +44,8 @@ void draw_model_gradients(const Family& q, M& m, int n_draws, BaseRNG& rng,
   // an attempt reaches the logger only when that attempt's evaluation
   // returns.
   std::stringstream msg;
+  // Also restores the format flags, which a model's printing may change.
+  const std::stringstream pristine;
   int accepted = 0;
   while (accepted < n_draws) {
     for (int i = 0; i < d; ++i) eta.coeffRef(i) = std_normal(rng);
@@ -52,6 +54,7 @@ void draw_model_gradients(const Family& q, M& m, int n_draws, BaseRNG& rng,
     try {
       msg.str(std::string());
       msg.clear();
+      msg.copyfmt(pristine);
       math::gradient(model::model_functional<M>(m, &msg), zeta, log_p,
                      model_grad);
       if (msg.tellp() > std::streampos(0)) logger.info(msg);
