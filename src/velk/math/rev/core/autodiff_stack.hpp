@@ -2,6 +2,7 @@
 #define VELK_MATH_REV_CORE_AUTODIFF_STACK_HPP
 
 #include <velk/math/rev/core/stack_alloc.hpp>
+#include <velk/math/rev/core/tape_errors.hpp>
 
 #include <cstddef>
 #include <vector>
@@ -52,8 +53,19 @@ class AutodiffStackSingleton {
   const bool owns_tape;
 };
 
-// The process-wide tape; exists while an owning handle does.
+// The process-wide tape; exists while an owning handle does. Every node
+// and arena request passes here, so the check is one predictable branch
+// and the message is built out of line.
 inline AutodiffStackSingleton::AutodiffStackStorage& tape() {
+  AutodiffStackSingleton::AutodiffStackStorage* t = AutodiffStackSingleton::instance_;
+  if (__builtin_expect(t == nullptr, 0)) throw_no_tape();
+  return *t;
+}
+
+// The tape a node was just allocated from, for the node's constructor to
+// record it on: the node's operator new went through tape(), so the check
+// is not repeated.
+inline AutodiffStackSingleton::AutodiffStackStorage& node_tape() {
   return *AutodiffStackSingleton::instance_;
 }
 
