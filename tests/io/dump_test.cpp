@@ -115,6 +115,12 @@ TEST(Dump, ReadsEveryValueForm) {
       {"z <- structure(integer(0), .Dim = c(2, 0))", true, {}, {2, 0}},
       {"z <- structure(c(), .Dim = 0:2)", true, {}, {0, 1, 2}},
       {"z<-structure(c(1,2),.Dim=c(2))", true, {1, 2}, {2}},
+      // R's own dump of an array of one element: a bare number.
+      {"z <- structure(60, .Dim = c(1, 1, 1))", true, {60}, {1, 1, 1}},
+      {"z <- structure(60L, .Dim = c(1L, 1L, 1L))", true, {60}, {1, 1, 1}},
+      {"z <- structure( -2.5 , .Dim = c(1, 1))", false, {-2.5}, {1, 1}},
+      {"z <- structure(Inf, .Dim = 1:1)", false, {inf}, {1}},
+      {"z <- structure(NaN, .Dim = c(1))", false, {nan}, {1}},
       {"z <- structure ( c ( 1 , 2 ) , . Dim = c ( 1 , 2 ) )", true, {1, 2},
        {1, 2}},
   };
@@ -298,15 +304,33 @@ TEST(Dump, StructureValueCountMustMatchItsDims) {
        "data x structure has value count 6, but its dims (2,3,4) need 24"},
       {"x <- structure(c(1), .Dim = c(2, 0))",
        "data x structure has value count 1, but its dims (2,0) need 0"},
-      // A lone number is not one of the value forms of a structure.
-      {"x <- structure(5, .Dim = c(1))",
-       "data x structure has value count 0, but its dims (1) need 1"},
+      // A lone number is one value.
+      {"x <- structure(5, .Dim = c(2))",
+       "data x structure has value count 1, but its dims (2) need 2"},
+      {"x <- structure(5, .Dim = c(0))",
+       "data x structure has value count 1, but its dims (0) need 0"},
       {"x <- structure(c(1), .Dim = c(4294967296, 4294967296))",
        "data x structure has value count 1, but its dims "
        "(4294967296,4294967296) need more than 18446744073709551615"},
       {"x <- structure(c(1), .Dim = c(0, 4294967296, 4294967296))",
        "data x structure has value count 1, but its dims "
        "(0,4294967296,4294967296) need 0"},
+  };
+  for (const auto& c : table) EXPECT_EQ(read_error(c.text), c.message) << c.text;
+}
+
+// A bare number that does not read as one keeps the messages of the
+// forms tried after it.
+TEST(Dump, StructureOfAMalformedBareNumber) {
+  const std::vector<error_case> table = {
+      {"x <- structure(1e400, .Dim = c(1))", "data x syntax error"},
+      {"x <- structure(5 6, .Dim = c(1))",
+       "data x structure has value count 0, but its dims (1) need 1"},
+      {"x <- structure(-5:1, .Dim = c(7))", "data x value  beyond int range"},
+      {"x <- structure(., .Dim = c(1))", "data x value  beyond int range"},
+      {"x <- structure(2147483648, .Dim = c(1))",
+       "data x value 2147483648 beyond int range"},
+      {"x <- structure(5, 6, .Dim = c(1))", "data x syntax error"},
   };
   for (const auto& c : table) EXPECT_EQ(read_error(c.text), c.message) << c.text;
 }

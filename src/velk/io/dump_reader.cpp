@@ -359,7 +359,7 @@ void dump_reader::scan_struct_value() {
     scan_zero_doubles();
   } else if (scan_char('c')) {
     scan_seq_value();
-  } else {
+  } else if (!scan_bare_number()) {
     const int from = scan_int();
     if (scan_char(':')) push_sequence(from, scan_int());
   }
@@ -382,6 +382,27 @@ void dump_reader::scan_struct_value() {
   }
   if (overflow || product != count)
     throw_count_mismatch(count, var_dims, overflow, product);
+}
+
+// R writes an array of one element as structure(60, .Dim = c(1, 1, 1)): a
+// single number in any of its forms, then the ",". Anything else, a range
+// included, is put back whole for the other value forms and their messages.
+bool dump_reader::scan_bare_number() {
+  const std::size_t start = pos;
+  try {
+    scan_number();
+    if (stack_i.size() + stack_r.size() == 1 && next_is(',')) return true;
+  } catch (const std::invalid_argument&) {
+  }
+  pos = start;
+  stack_i.clear();
+  stack_r.clear();
+  return false;
+}
+
+bool dump_reader::next_is(char c) {
+  skip_ws();
+  return pos < text.size() && text[pos] == c;
 }
 
 void dump_reader::scan_struct_dims() {
