@@ -335,6 +335,33 @@ TEST(Dump, StructureOfAMalformedBareNumber) {
   for (const auto& c : table) EXPECT_EQ(read_error(c.text), c.message) << c.text;
 }
 
+// A range is expanded in full: a few bytes must not ask for gigabytes.
+TEST(Dump, RangeIsBounded) {
+  const std::vector<error_case> table = {
+      {"x <- 1:2000000000",
+       "data x range 1:2000000000 has 2000000000 values, more than the "
+       "67108864 a range may hold"},
+      {"x <- 2000000000:1",
+       "data x range 2000000000:1 has 2000000000 values, more than the "
+       "67108864 a range may hold"},
+      {"x <- -2147483648:2147483647",
+       "data x range -2147483648:2147483647 has 4294967296 values, more than "
+       "the 67108864 a range may hold"},
+      {"x <- 0:67108864",
+       "data x range 0:67108864 has 67108865 values, more than the 67108864 "
+       "a range may hold"},
+      {"x <- structure(1:2000000000, .Dim = c(2000000000))",
+       "data x range 1:2000000000 has 2000000000 values, more than the "
+       "67108864 a range may hold"},
+      {"x <- structure(2147483647:0, .Dim = c(2147483648))",
+       "data x range 2147483647:0 has 2147483648 values, more than the "
+       "67108864 a range may hold"},
+  };
+  for (const auto& c : table) EXPECT_EQ(read_error(c.text), c.message) << c.text;
+  const dump longest = read("x <- -67108863:0");
+  EXPECT_EQ(longest.dims_i("x"), std::vector<std::size_t>{67108864});
+}
+
 TEST(Dump, DimsRangeIsBounded) {
   const std::vector<error_case> table = {
       {"x <- structure(c(), .Dim = 0:64)",

@@ -40,6 +40,10 @@ inline char to_lower(char c) {
 // where it would only make a huge list of dims for an empty array.
 constexpr std::uint64_t max_range_dims = 64;
 
+// A range is expanded in full, so a few bytes such as 1:2000000000 would
+// ask for gigabytes; 2^26 values lie far above any real data set.
+constexpr std::int64_t max_range_values = std::int64_t{1} << 26;
+
 [[noreturn]] void throw_syntax_error() {
   throw std::invalid_argument("syntax error");
 }
@@ -79,6 +83,15 @@ void print_dims(std::ostream& out, const std::vector<std::size_t>& dims) {
   std::stringstream msg;
   msg << "dims range " << p << ":" << q << " lists more than "
       << max_range_dims << " dims";
+  throw std::invalid_argument(msg.str());
+}
+
+[[noreturn]] void throw_range_too_long(std::int64_t from, std::int64_t to,
+                                       std::int64_t count) {
+  std::stringstream msg;
+  msg << "range " << from << ":" << to << " has " << count
+      << " values, more than the " << max_range_values
+      << " a range may hold";
   throw std::invalid_argument(msg.str());
 }
 
@@ -204,8 +217,10 @@ void dump_reader::scan_value() {
 
 void dump_reader::push_sequence(std::int64_t from, std::int64_t to) {
   const std::int64_t step = from <= to ? 1 : -1;
-  stack_i.reserve(stack_i.size() +
-                  static_cast<std::size_t>((to - from) * step + 1));
+  // Both ends are ints, so the count fits in 64 bits.
+  const std::int64_t count = (to - from) * step + 1;
+  if (count > max_range_values) throw_range_too_long(from, to, count);
+  stack_i.reserve(stack_i.size() + static_cast<std::size_t>(count));
   for (std::int64_t v = from;; v += step) {
     stack_i.push_back(static_cast<int>(v));
     if (v == to) break;
