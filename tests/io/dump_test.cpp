@@ -362,6 +362,32 @@ TEST(Dump, RangeIsBounded) {
   EXPECT_EQ(longest.dims_i("x"), std::vector<std::size_t>{67108864});
 }
 
+// So are the zero vectors, for the same reason.
+TEST(Dump, ZeroVectorIsBounded) {
+  const std::vector<error_case> table = {
+      {"x <- integer(2147483647)",
+       "data x integer(2147483647) has 2147483647 values, more than the "
+       "67108864 a zero vector may hold"},
+      {"x <- double(67108865)",
+       "data x double(67108865) has 67108865 values, more than the 67108864 "
+       "a zero vector may hold"},
+      {"x <- double(6 7 1 0 8 8 6 5)",
+       "data x double(67108865) has 67108865 values, more than the 67108864 "
+       "a zero vector may hold"},
+      {"x <- structure(double(100000000), .Dim = c(100000000))",
+       "data x double(100000000) has 100000000 values, more than the "
+       "67108864 a zero vector may hold"},
+      {"x <- structure(integer(100000000), .Dim = c(100000000))",
+       "data x integer(100000000) has 100000000 values, more than the "
+       "67108864 a zero vector may hold"},
+      // A missing parenthesis is found first.
+      {"x <- double(100000000", "data x syntax error"},
+  };
+  for (const auto& c : table) EXPECT_EQ(read_error(c.text), c.message) << c.text;
+  const dump longest = read("x <- integer(67108864)");
+  EXPECT_EQ(longest.dims_i("x"), std::vector<std::size_t>{67108864});
+}
+
 TEST(Dump, DimsRangeIsBounded) {
   const std::vector<error_case> table = {
       {"x <- structure(c(), .Dim = 0:64)",

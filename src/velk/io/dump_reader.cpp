@@ -40,8 +40,9 @@ inline char to_lower(char c) {
 // where it would only make a huge list of dims for an empty array.
 constexpr std::uint64_t max_range_dims = 64;
 
-// A range is expanded in full, so a few bytes such as 1:2000000000 would
-// ask for gigabytes; 2^26 values lie far above any real data set.
+// A range, integer(n) and double(n) are expanded in full, so a few bytes
+// such as 1:2000000000 would ask for gigabytes; 2^26 values lie far above
+// any real data set.
 constexpr std::int64_t max_range_values = std::int64_t{1} << 26;
 
 [[noreturn]] void throw_syntax_error() {
@@ -92,6 +93,14 @@ void print_dims(std::ostream& out, const std::vector<std::size_t>& dims) {
   msg << "range " << from << ":" << to << " has " << count
       << " values, more than the " << max_range_values
       << " a range may hold";
+  throw std::invalid_argument(msg.str());
+}
+
+[[noreturn]] void throw_zeros_too_long(bool real, int count) {
+  std::stringstream msg;
+  msg << (real ? "double(" : "integer(") << count << ") has " << count
+      << " values, more than the " << max_range_values
+      << " a zero vector may hold";
   throw std::invalid_argument(msg.str());
 }
 
@@ -346,6 +355,7 @@ bool dump_reader::scan_zeros(bool real) {
   if (scan_char(')')) return true;
   const int n = scan_int();
   if (!scan_char(')')) return false;
+  if (n > max_range_values) throw_zeros_too_long(real, n);
   if (real) {
     ints_to_reals();
     stack_r.insert(stack_r.end(), static_cast<std::size_t>(n), 0.0);
