@@ -53,19 +53,20 @@ class AutodiffStackSingleton {
   const bool owns_tape;
 };
 
-// The process-wide tape; exists while an owning handle does. Every node
-// and arena request passes here, so the check is one predictable branch
-// and the message is built out of line.
+// The process-wide tape; exists while an owning handle does. Raises
+// std::logic_error when there is none (one predicted branch; the message is
+// built out of line).
 inline AutodiffStackSingleton::AutodiffStackStorage& tape() {
   AutodiffStackSingleton::AutodiffStackStorage* t = AutodiffStackSingleton::instance_;
   if (__builtin_expect(t == nullptr, 0)) throw_no_tape();
   return *t;
 }
 
-// The tape a node was just allocated from, for the node's constructor to
-// record it on: the node's operator new went through tape(), so the check
-// is not repeated.
-inline AutodiffStackSingleton::AutodiffStackStorage& node_tape() {
+// The tape, unchecked, for recording a node. Recording starts at a var made
+// from a number, whose constructor goes through tape(); an operation's node
+// is made from operands already on the tape, so the check stays off the
+// path every operation takes.
+inline AutodiffStackSingleton::AutodiffStackStorage& recording_tape() {
   return *AutodiffStackSingleton::instance_;
 }
 

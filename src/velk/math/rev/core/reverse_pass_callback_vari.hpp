@@ -21,7 +21,7 @@ class reverse_pass_callback_vari final : public vari_base {
 
   template <typename G>
   explicit reverse_pass_callback_vari(G&& rule) : rule_(std::forward<G>(rule)) {
-    node_tape().chain_stack.push_back(this);
+    recording_tape().chain_stack.push_back(this);
   }
 
   void chain() override { rule_(); }

@@ -19,7 +19,9 @@ class vari_base {
   virtual void chain() = 0;
   virtual void set_zero_adjoint() = 0;
 
-  static inline void* operator new(std::size_t n) { return tape().arena.alloc(n); }
+  static inline void* operator new(std::size_t n) {
+    return recording_tape().arena.alloc(n);
+  }
   // The arena aligns to 8 bytes only. A node type that needs more (one
   // holding a fixed-size Eigen vector, say) is allocated through this
   // overload, which refuses it rather than misplace it. (Deleting it would
@@ -52,14 +54,14 @@ class vari_value<double> : public vari_base {
 
   // Recorded.
   explicit vari_value(double x) : value(x), adjoint(0.0) {
-    node_tape().chain_stack.push_back(this);
+    recording_tape().chain_stack.push_back(this);
   }
   // Recorded when stacked is true, passive otherwise.
   vari_value(double x, bool stacked) : value(x), adjoint(0.0) {
     if (stacked)
-      node_tape().chain_stack.push_back(this);
+      recording_tape().chain_stack.push_back(this);
     else
-      node_tape().passive_stack.push_back(this);
+      recording_tape().passive_stack.push_back(this);
   }
 
   double val() const { return value; }
