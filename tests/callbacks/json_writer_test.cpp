@@ -1,6 +1,7 @@
 #include <velk/callbacks/json_writer.hpp>
 
 #include "counting_buffer.hpp"
+#include "expect_harmless.hpp"
 #include "temp_file.hpp"
 
 #include <gtest/gtest.h>
@@ -345,18 +346,20 @@ TEST(json_writer, file_is_complete_once_the_writer_is_gone) {
 
 TEST(json_writer, without_a_stream_does_nothing) {
   file_json w{std::unique_ptr<std::ofstream>()};
-  w.begin_record();
-  w.begin_record("r");
-  w.write("a", 1);
-  w.write("s", "x");
-  w.write("m", Eigen::MatrixXd::Ones(2, 2).eval());
-  w.end_record();
-  w.write_sep();
-  w.write_key("k");
-  w.write_value(1.0);
-  w.write_int_like("n", 3);
-  w.end_record();
-  w.end_record();
+  velk_test::expect_harmless({
+      {"record", [&] { w.begin_record(); }},
+      {"named record", [&] { w.begin_record("r"); }},
+      {"int", [&] { w.write("a", 1); }},
+      {"literal", [&] { w.write("s", "x"); }},
+      {"matrix", [&] { w.write("m", Eigen::MatrixXd::Ones(2, 2).eval()); }},
+      {"end named record", [&] { w.end_record(); }},
+      {"separator", [&] { w.write_sep(); }},
+      {"key", [&] { w.write_key("k"); }},
+      {"value", [&] { w.write_value(1.0); }},
+      {"int-like", [&] { w.write_int_like("n", 3); }},
+      {"end record", [&] { w.end_record(); }},
+      {"end beyond the records", [&] { w.end_record(); }},
+  });
 }
 
 TEST(json_writer, a_moved_writer_takes_the_stream_and_starts_afresh) {

@@ -1,5 +1,6 @@
 #include <velk/callbacks/unique_stream_writer.hpp>
 
+#include "expect_harmless.hpp"
 #include "temp_file.hpp"
 
 #include <gtest/gtest.h>
@@ -132,15 +133,17 @@ TEST(unique_stream_writer, keeps_the_format_the_opener_gave_the_stream) {
 }
 
 TEST(unique_stream_writer, without_a_stream_does_nothing) {
-  file_writer w(std::unique_ptr<std::ofstream>(), "");
+  file_writer w(std::unique_ptr<std::ofstream>(), "# ");
   writer& base = w;
-  base(std::vector<std::string>{"a"});
-  base(std::vector<double>{1});
-  base();
-  base(std::string("text"));
   Eigen::MatrixXd m = Eigen::MatrixXd::Ones(2, 2);
-  base(m);
-  w.write_vector(std::vector<std::string>{"b"});
+  velk_test::expect_harmless({
+      {"names", [&] { base(std::vector<std::string>{"a"}); }},
+      {"values", [&] { base(std::vector<double>{1}); }},
+      {"blank line", [&] { base(); }},
+      {"text", [&] { base(std::string("text")); }},
+      {"block", [&] { base(m); }},
+      {"vector", [&] { w.write_vector(std::vector<std::string>{"b"}); }},
+  });
   EXPECT_FALSE(w.failed());
 }
 

@@ -117,6 +117,12 @@ TEST(Dump, ReadsEveryValueForm) {
       {"z <- structure(integer(0), .Dim = c(2, 0))", true, {}, {2, 0}},
       {"z <- structure(c(), .Dim = 0:2)", true, {}, {0, 1, 2}},
       {"z<-structure(c(1,2),.Dim=c(2))", true, {1, 2}, {2}},
+      // R's own dump of an array of one element: a bare number.
+      {"z <- structure(60, .Dim = c(1, 1, 1))", true, {60}, {1, 1, 1}},
+      {"z <- structure(60L, .Dim = c(1L, 1L, 1L))", true, {60}, {1, 1, 1}},
+      {"z <- structure( -2.5 , .Dim = c(1, 1))", false, {-2.5}, {1, 1}},
+      {"z <- structure(Inf, .Dim = 1:1)", false, {inf}, {1}},
+      {"z <- structure(NaN, .Dim = c(1))", false, {nan}, {1}},
       {"z <- structure ( c ( 1 , 2 ) , . Dim = c ( 1 , 2 ) )", true, {1, 2},
        {1, 2}},
   };
@@ -300,9 +306,11 @@ TEST(Dump, StructureValueCountMustMatchItsDims) {
        "data x structure has value count 6, but its dims (2,3,4) need 24"},
       {"x <- structure(c(1), .Dim = c(2, 0))",
        "data x structure has value count 1, but its dims (2,0) need 0"},
-      // A lone number is not one of the value forms of a structure.
-      {"x <- structure(5, .Dim = c(1))",
-       "data x structure has value count 0, but its dims (1) need 1"},
+      // A lone number is one value.
+      {"x <- structure(5, .Dim = c(2))",
+       "data x structure has value count 1, but its dims (2) need 2"},
+      {"x <- structure(5, .Dim = c(0))",
+       "data x structure has value count 1, but its dims (0) need 0"},
       {"x <- structure(c(1), .Dim = c(4294967296, 4294967296))",
        "data x structure has value count 1, but its dims "
        "(4294967296,4294967296) need more than 18446744073709551615"},
@@ -311,6 +319,75 @@ TEST(Dump, StructureValueCountMustMatchItsDims) {
        "(0,4294967296,4294967296) need 0"},
   };
   for (const auto& c : table) EXPECT_EQ(read_error(c.text), c.message) << c.text;
+}
+
+// A bare number that does not read as one keeps the messages of the
+// forms tried after it.
+TEST(Dump, StructureOfAMalformedBareNumber) {
+  const std::vector<error_case> table = {
+      {"x <- structure(1e400, .Dim = c(1))", "data x syntax error"},
+      {"x <- structure(5 6, .Dim = c(1))",
+       "data x structure has value count 0, but its dims (1) need 1"},
+      {"x <- structure(-5:1, .Dim = c(7))", "data x value  beyond int range"},
+      {"x <- structure(., .Dim = c(1))", "data x value  beyond int range"},
+      {"x <- structure(2147483648, .Dim = c(1))",
+       "data x value 2147483648 beyond int range"},
+      {"x <- structure(5, 6, .Dim = c(1))", "data x syntax error"},
+  };
+  for (const auto& c : table) EXPECT_EQ(read_error(c.text), c.message) << c.text;
+}
+
+// A range is expanded in full: a few bytes must not ask for gigabytes.
+TEST(Dump, RangeIsBounded) {
+  const std::vector<error_case> table = {
+      {"x <- 1:2000000000",
+       "data x range 1:2000000000 has 2000000000 values, more than the "
+       "67108864 a range may hold"},
+      {"x <- 2000000000:1",
+       "data x range 2000000000:1 has 2000000000 values, more than the "
+       "67108864 a range may hold"},
+      {"x <- -2147483648:2147483647",
+       "data x range -2147483648:2147483647 has 4294967296 values, more than "
+       "the 67108864 a range may hold"},
+      {"x <- 0:67108864",
+       "data x range 0:67108864 has 67108865 values, more than the 67108864 "
+       "a range may hold"},
+      {"x <- structure(1:2000000000, .Dim = c(2000000000))",
+       "data x range 1:2000000000 has 2000000000 values, more than the "
+       "67108864 a range may hold"},
+      {"x <- structure(2147483647:0, .Dim = c(2147483648))",
+       "data x range 2147483647:0 has 2147483648 values, more than the "
+       "67108864 a range may hold"},
+  };
+  for (const auto& c : table) EXPECT_EQ(read_error(c.text), c.message) << c.text;
+  const dump longest = read("x <- -67108863:0");
+  EXPECT_EQ(longest.dims_i("x"), std::vector<std::size_t>{67108864});
+}
+
+// So are the zero vectors, for the same reason.
+TEST(Dump, ZeroVectorIsBounded) {
+  const std::vector<error_case> table = {
+      {"x <- integer(2147483647)",
+       "data x integer(2147483647) has 2147483647 values, more than the "
+       "67108864 a zero vector may hold"},
+      {"x <- double(67108865)",
+       "data x double(67108865) has 67108865 values, more than the 67108864 "
+       "a zero vector may hold"},
+      {"x <- double(6 7 1 0 8 8 6 5)",
+       "data x double(67108865) has 67108865 values, more than the 67108864 "
+       "a zero vector may hold"},
+      {"x <- structure(double(100000000), .Dim = c(100000000))",
+       "data x double(100000000) has 100000000 values, more than the "
+       "67108864 a zero vector may hold"},
+      {"x <- structure(integer(100000000), .Dim = c(100000000))",
+       "data x integer(100000000) has 100000000 values, more than the "
+       "67108864 a zero vector may hold"},
+      // A missing parenthesis is found first.
+      {"x <- double(100000000", "data x syntax error"},
+  };
+  for (const auto& c : table) EXPECT_EQ(read_error(c.text), c.message) << c.text;
+  const dump longest = read("x <- integer(67108864)");
+  EXPECT_EQ(longest.dims_i("x"), std::vector<std::size_t>{67108864});
 }
 
 TEST(Dump, DimsRangeIsBounded) {

@@ -5,7 +5,7 @@
 #include <models/korvex/korvex_model.hpp>
 #include <velk/io/chained_var_context.hpp>
 #include <velk/io/empty_var_context.hpp>
-#include <velk/io/random_var_context.hpp>
+#include <velk/model/random_var_context.hpp>
 #include <velk/model/model_base_crtp.hpp>
 
 #include <gtest/gtest.h>

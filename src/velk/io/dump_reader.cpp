@@ -40,6 +40,11 @@ inline char to_lower(char c) {
 // where it would only make a huge list of dims for an empty array.
 constexpr std::uint64_t max_range_dims = 64;
 
+// A range, integer(n) and double(n) are expanded in full, so a few bytes
+// such as 1:2000000000 would ask for gigabytes; 2^26 values lie far above
+// any real data set.
+constexpr std::int64_t max_range_values = std::int64_t{1} << 26;
+
 [[noreturn]] void throw_syntax_error() {
   throw std::invalid_argument("syntax error");
 }
@@ -79,6 +84,23 @@ void print_dims(std::ostream& out, const std::vector<std::size_t>& dims) {
   std::stringstream msg;
   msg << "dims range " << p << ":" << q << " lists more than "
       << max_range_dims << " dims";
+  throw std::invalid_argument(msg.str());
+}
+
+[[noreturn]] void throw_range_too_long(std::int64_t from, std::int64_t to,
+                                       std::int64_t count) {
+  std::stringstream msg;
+  msg << "range " << from << ":" << to << " has " << count
+      << " values, more than the " << max_range_values
+      << " a range may hold";
+  throw std::invalid_argument(msg.str());
+}
+
+[[noreturn]] void throw_zeros_too_long(bool real, int count) {
+  std::stringstream msg;
+  msg << (real ? "double(" : "integer(") << count << ") has " << count
+      << " values, more than the " << max_range_values
+      << " a zero vector may hold";
   throw std::invalid_argument(msg.str());
 }
 
@@ -204,8 +226,10 @@ void dump_reader::scan_value() {
 
 void dump_reader::push_sequence(std::int64_t from, std::int64_t to) {
   const std::int64_t step = from <= to ? 1 : -1;
-  stack_i.reserve(stack_i.size() +
-                  static_cast<std::size_t>((to - from) * step + 1));
+  // Both ends are ints, so the count fits in 64 bits.
+  const std::int64_t count = (to - from) * step + 1;
+  if (count > max_range_values) throw_range_too_long(from, to, count);
+  stack_i.reserve(stack_i.size() + static_cast<std::size_t>(count));
   for (std::int64_t v = from;; v += step) {
     stack_i.push_back(static_cast<int>(v));
     if (v == to) break;
@@ -331,6 +355,7 @@ bool dump_reader::scan_zeros(bool real) {
   if (scan_char(')')) return true;
   const int n = scan_int();
   if (!scan_char(')')) return false;
+  if (n > max_range_values) throw_zeros_too_long(real, n);
   if (real) {
     ints_to_reals();
     stack_r.insert(stack_r.end(), static_cast<std::size_t>(n), 0.0);
@@ -359,7 +384,7 @@ void dump_reader::scan_struct_value() {
     scan_zero_doubles();
   } else if (scan_char('c')) {
     scan_seq_value();
-  } else {
+  } else if (!scan_bare_number()) {
     const int from = scan_int();
     if (scan_char(':')) push_sequence(from, scan_int());
   }
@@ -382,6 +407,27 @@ void dump_reader::scan_struct_value() {
   }
   if (overflow || product != count)
     throw_count_mismatch(count, var_dims, overflow, product);
+}
+
+// R writes an array of one element as structure(60, .Dim = c(1, 1, 1)): a
+// single number in any of its forms, then the ",". Anything else, a range
+// included, is put back whole for the other value forms and their messages.
+bool dump_reader::scan_bare_number() {
+  const std::size_t start = pos;
+  try {
+    scan_number();
+    if (stack_i.size() + stack_r.size() == 1 && next_is(',')) return true;
+  } catch (const std::invalid_argument&) {
+  }
+  pos = start;
+  stack_i.clear();
+  stack_r.clear();
+  return false;
+}
+
+bool dump_reader::next_is(char c) {
+  skip_ws();
+  return pos < text.size() && text[pos] == c;
 }
 
 void dump_reader::scan_struct_dims() {

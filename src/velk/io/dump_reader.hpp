@@ -52,6 +52,9 @@ class dump_reader {
   bool scan_zeros(bool real);
   bool scan_seq_value();
   void scan_struct_value();
+  bool scan_bare_number();
+  // True when the next character after whitespace is c, which stays unread.
+  bool next_is(char c);
   void scan_struct_dims();
   int scan_int();
   std::uint64_t scan_dim();

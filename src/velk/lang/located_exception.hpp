@@ -13,8 +13,10 @@ template <typename E>
 class located_exception : public E {
  public:
   // The text is what, then " [origin: ", origin, "]". Building it can only
-  // fail for lack of memory, which ends the process (noexcept).
-  located_exception(const std::string& what, const std::string& origin) noexcept
+  // fail for lack of memory: std::bad_alloc then propagates in place of
+  // this exception, so running out of memory inside the model is an error
+  // the services report, not the end of the process.
+  located_exception(const std::string& what, const std::string& origin)
       : E() {
     message.reserve(what.size() + 10);
     message += what;

@@ -1,7 +1,7 @@
 #include <velk/lang/rethrow_located.hpp>
 
 #include <new>
-#include <sstream>
+#include <string>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -17,9 +17,12 @@ bool is_a(const std::exception& e) {
 }  // namespace
 
 void rethrow_located(const std::exception& e, std::string location) {
-  std::ostringstream text;
-  text << "Exception: " << e.what() << location;
-  const std::string msg = text.str();
+  // Composed as a string, not through a stream: a stream that runs out of
+  // memory sets its badbit and truncates the text, where the string lets
+  // std::bad_alloc through.
+  std::string msg = "Exception: ";
+  msg += e.what();
+  msg += location;
 
   // Order matters: each more specific logic or runtime error is tested
   // before its base so that it keeps its own type.

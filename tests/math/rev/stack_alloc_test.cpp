@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -132,6 +133,26 @@ TEST(stack_alloc, marks_restore_the_position) {
   EXPECT_EQ(a.current_block, block);
   EXPECT_EQ(a.next_free, next);
   EXPECT_EQ(a.block_end, end);
+  EXPECT_TRUE(a.mark_blocks.empty());
+  EXPECT_EQ(a.alloc(8), next);
+}
+
+TEST(stack_alloc, pop_without_a_mark_raises_and_changes_nothing) {
+  stack_alloc a;
+  a.alloc(100);
+  a.push_mark();
+  a.pop_mark();
+  char* next = a.next_free;
+  try {
+    a.pop_mark();
+    ADD_FAILURE() << "no exception";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(),
+                 "stack_alloc::pop_mark() has no mark to restore: every "
+                 "pop_mark() must follow its own push_mark()");
+  }
+  EXPECT_EQ(a.current_block, 0u);
+  EXPECT_EQ(a.next_free, next);
   EXPECT_TRUE(a.mark_blocks.empty());
   EXPECT_EQ(a.alloc(8), next);
 }

@@ -333,6 +333,26 @@ TEST_F(custom_nodes, set_zero_adjoint_resets_a_value_node) {
   EXPECT_EQ(x.adj(), 0.0);
 }
 
+// A node type needing more than the arena's 8-byte alignment is refused
+// before anything is recorded, not misplaced.
+struct over_aligned_node : velk::math::vari_value<double> {
+  alignas(32) double payload[4];
+  over_aligned_node() : vari_value<double>(0.0), payload{} {}
+};
+
+TEST_F(custom_nodes, over_aligned_node_is_refused) {
+  const tape_state before = tape_state::now();
+  try {
+    new over_aligned_node();
+    ADD_FAILURE() << "no exception";
+  } catch (const std::logic_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "a tape node of " + std::to_string(sizeof(over_aligned_node)) +
+                  " bytes needs alignment 32, more than the 8 bytes the arena gives");
+  }
+  EXPECT_EQ(tape_state::now(), before);
+}
+
 TEST_F(custom_nodes, value_of_a_var_is_its_double) {
   var x(2.5);
   EXPECT_EQ(velk::math::value_of(x), 2.5);

@@ -1,10 +1,12 @@
 // After warm-up, repeating the same gradient allocates nothing on the heap:
 // the tape's stacks keep their capacity and the arena keeps its blocks. The
-// global allocation functions, and malloc itself (the arena's blocks and
-// Eigen's storage come from malloc), are replaced by counting ones, which is
-// why this is a program of its own.
+// global allocation functions are replaced by ones that go through malloc,
+// and every malloc is counted (the arena's blocks and Eigen's storage come
+// from malloc), which is why this is a program of its own.
 #include <velk/math/rev.hpp>
 #include <velk/math/rev/core/global_observer.hpp>
+
+#include <support/malloc_hook.hpp>
 
 #include <gtest/gtest.h>
 
@@ -13,18 +15,9 @@
 #include <new>
 #include <vector>
 
-extern "C" void* __libc_malloc(std::size_t);
-extern "C" void* __libc_calloc(std::size_t, std::size_t);
-extern "C" void* __libc_realloc(void*, std::size_t);
-extern "C" void __libc_free(void*);
-
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
-
-void count() {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
-}
 
 void* counted(std::size_t n) {
   void* p = std::malloc(n == 0 ? 1 : n);
@@ -33,19 +26,9 @@ void* counted(std::size_t n) {
 }
 }  // namespace
 
-extern "C" void* malloc(std::size_t n) {
-  count();
-  return __libc_malloc(n);
+void velk_test::on_malloc() {
+  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
 }
-extern "C" void* calloc(std::size_t n, std::size_t size) {
-  count();
-  return __libc_calloc(n, size);
-}
-extern "C" void* realloc(void* p, std::size_t n) {
-  count();
-  return __libc_realloc(p, n);
-}
-extern "C" void free(void* p) { __libc_free(p); }
 
 void* operator new(std::size_t n) { return counted(n); }
 void* operator new[](std::size_t n) { return counted(n); }
@@ -164,7 +147,8 @@ TEST(no_heap_after_warmup, counting_replacement_sees_allocations) {
   allocations = 0;
   counting = true;
   auto* p = new std::vector<int>(100);
-  void* q = std::malloc(16);
+  // volatile: an unused malloc and free may otherwise be optimised away.
+  void* volatile q = std::malloc(16);
   counting = false;
   delete p;
   std::free(q);

@@ -9,7 +9,10 @@
 #include <oneapi/tbb/task_arena.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace {
@@ -160,6 +163,55 @@ TEST_F(observer, destroying_the_owner_first_lets_a_later_handle_create_a_fresh_t
   }
   EXPECT_EQ(current_tape(), nullptr);
   second.reset();
+}
+
+const char* const no_tape_message =
+    "no automatic-differentiation tape exists: a var was made or a gradient "
+    "taken before the tape observer registered this thread or after it was "
+    "destroyed (include <velk/math/rev/core/global_observer.hpp> in one "
+    "source file of the program)";
+
+std::string logic_error_text(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::logic_error& e) {
+    return e.what();
+  }
+  return "no exception";
+}
+
+// Every road onto the tape while none exists: before the first observer,
+// or after the observer that made the tape is gone.
+void expect_every_use_refused() {
+  struct row {
+    const char* use;
+    std::function<void()> call;
+  };
+  const row rows[] = {
+      {"var from a double", [] { var x(1.5); }},
+      {"var from an int", [] { var x = 2; (void)x; }},
+      {"gradient", [] { small_gradient(); }},
+      {"recover_memory", velk::math::recover_memory},
+      {"start_nested", velk::math::start_nested},
+      {"recover_memory_nested", velk::math::recover_memory_nested},
+      {"empty_nested", [] { velk::math::empty_nested(); }},
+      {"nested scope", [] { velk::math::nested_rev_autodiff scope; }},
+      {"arena vector", [] { velk::math::arena_vector v(3); }},
+  };
+  for (const row& r : rows) EXPECT_EQ(logic_error_text(r.call), no_tape_message) << r.use;
+  EXPECT_EQ(current_tape(), nullptr);
+}
+
+TEST_F(observer, every_use_of_the_tape_before_any_observer_is_refused) {
+  expect_every_use_refused();
+}
+
+TEST_F(observer, every_use_of_the_tape_after_its_observer_is_gone_is_refused) {
+  {
+    ad_tape_observer obs;
+    EXPECT_EQ(small_gradient(), 7.0);
+  }
+  expect_every_use_refused();
 }
 
 TEST_F(observer, handles_share_after_init_and_only_the_owner_destroys) {

@@ -17,18 +17,15 @@
 #include <cstddef>
 #include <vector>
 
+#include <support/malloc_hook.hpp>
+
 // Every heap allocation reaches malloc: operator new, and Eigen's aligned
-// allocation too, so malloc itself is counted (glibc keeps the real one as
-// __libc_malloc).
+// allocation too, so malloc itself is counted.
 namespace {
 std::atomic<long> allocations{0};
 }  // namespace
 
-extern "C" void* __libc_malloc(std::size_t n);
-extern "C" void* malloc(std::size_t n) {
-  ++allocations;
-  return __libc_malloc(n);
-}
+void velk_test::on_malloc() { ++allocations; }
 
 namespace {
 

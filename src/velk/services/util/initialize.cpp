@@ -1,7 +1,7 @@
 #include <velk/services/util/initialize.hpp>
 
 #include <velk/io/chained_var_context.hpp>
-#include <velk/io/random_var_context.hpp>
+#include <velk/model/random_var_context.hpp>
 #include <velk/model/log_prob_grad.hpp>
 
 #include <chrono>

@@ -2,6 +2,7 @@
 #define VELK_MATH_REV_CORE_AUTODIFF_STACK_HPP
 
 #include <velk/math/rev/core/stack_alloc.hpp>
+#include <velk/math/rev/core/tape_errors.hpp>
 
 #include <cstddef>
 #include <vector>
@@ -52,8 +53,20 @@ class AutodiffStackSingleton {
   const bool owns_tape;
 };
 
-// The process-wide tape; exists while an owning handle does.
+// The process-wide tape; exists while an owning handle does. Raises
+// std::logic_error when there is none (one predicted branch; the message is
+// built out of line).
 inline AutodiffStackSingleton::AutodiffStackStorage& tape() {
+  AutodiffStackSingleton::AutodiffStackStorage* t = AutodiffStackSingleton::instance_;
+  if (__builtin_expect(t == nullptr, 0)) throw_no_tape();
+  return *t;
+}
+
+// The tape, unchecked, for recording a node. Recording starts at a var made
+// from a number, whose constructor goes through tape(); an operation's node
+// is made from operands already on the tape, so the check stays off the
+// path every operation takes.
+inline AutodiffStackSingleton::AutodiffStackStorage& recording_tape() {
   return *AutodiffStackSingleton::instance_;
 }
 

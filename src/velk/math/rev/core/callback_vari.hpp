@@ -41,6 +41,9 @@ template <typename F>
 inline var make_callback_var(double value, F&& rule) {
   static_assert(std::is_trivially_destructible<std::decay_t<F>>::value,
                 "a reverse rule lives in the arena and is never destroyed");
+  static_assert(alignof(std::decay_t<F>) <= stack_alloc::alignment,
+                "a reverse rule lives in the arena, which aligns to 8 bytes: "
+                "capture nothing that needs more");
   return var(new callback_vari<std::decay_t<F>>(value, std::forward<F>(rule)));
 }
 

@@ -21,7 +21,7 @@ class reverse_pass_callback_vari final : public vari_base {
 
   template <typename G>
   explicit reverse_pass_callback_vari(G&& rule) : rule_(std::forward<G>(rule)) {
-    tape().chain_stack.push_back(this);
+    recording_tape().chain_stack.push_back(this);
   }
 
   void chain() override { rule_(); }
@@ -33,6 +33,9 @@ template <typename F>
 inline void reverse_pass_callback(F&& rule) {
   static_assert(std::is_trivially_destructible<std::decay_t<F>>::value,
                 "a reverse rule lives in the arena and is never destroyed");
+  static_assert(alignof(std::decay_t<F>) <= stack_alloc::alignment,
+                "a reverse rule lives in the arena, which aligns to 8 bytes: "
+                "capture nothing that needs more");
   new reverse_pass_callback_vari<std::decay_t<F>>(std::forward<F>(rule));
 }
 

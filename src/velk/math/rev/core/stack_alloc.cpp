@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace velk {
 namespace math {
@@ -64,6 +65,10 @@ void stack_alloc::push_mark() {
 }
 
 void stack_alloc::pop_mark() {
+  if (mark_blocks.empty())
+    throw std::logic_error(
+        "stack_alloc::pop_mark() has no mark to restore: every pop_mark() "
+        "must follow its own push_mark()");
   current_block = mark_blocks.back();
   next_free = mark_next_free.back();
   block_end = mark_block_ends.back();

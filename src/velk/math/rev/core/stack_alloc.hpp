@@ -50,6 +50,8 @@ class stack_alloc {
   // Uninitialised room for n objects of type T.
   template <typename T>
   inline T* alloc_array(std::size_t n) {
+    static_assert(alignof(T) <= alignment,
+                  "the arena aligns to 8 bytes: a type that needs more cannot live in it");
     if (n > max_len / sizeof(T)) throw std::bad_alloc();
     return static_cast<T*>(alloc(n * sizeof(T)));
   }
@@ -57,7 +59,12 @@ class stack_alloc {
   // Back to the start of the first block; every block is kept.
   void rewind_all();
   void push_mark();
+  // Back to the last mark, which is removed. std::logic_error when there
+  // is none.
   void pop_mark();
+
+  // Every pointer alloc returns is aligned to this.
+  static constexpr std::size_t alignment = 8;
 
  private:
   static constexpr std::size_t max_len = SIZE_MAX - 7;

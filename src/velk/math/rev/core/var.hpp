@@ -23,10 +23,11 @@ class var_value<double> {
 
   var_value() : vi_(nullptr) {}
   // A passive node holding x: constants and independent variables.
+  // std::logic_error when no tape exists.
   template <typename Arith,
             typename = std::enable_if_t<std::is_arithmetic<Arith>::value>>
   var_value(Arith x)  // NOLINT: implicit by design, like a double
-      : vi_(new vari_value<double>(static_cast<double>(x), false)) {}
+      : vi_(passive_node(static_cast<double>(x))) {}
   var_value(vari_value<double>* vi) : vi_(vi) {}  // NOLINT
 
   double val() const { return vi_->value; }
@@ -35,6 +36,14 @@ class var_value<double> {
 
   inline var_value& operator+=(const var_value& b);
   inline var_value& operator+=(double b);
+
+ private:
+  // Every recording starts with a node made from a number, so a missing
+  // tape is caught here (see recording_tape).
+  static vari_value<double>* passive_node(double x) {
+    tape();
+    return new vari_value<double>(x, false);
+  }
 };
 
 using var = var_value<double>;

@@ -2,8 +2,10 @@
 #define VELK_MATH_REV_CORE_VARI_HPP
 
 #include <velk/math/rev/core/autodiff_stack.hpp>
+#include <velk/math/rev/core/tape_errors.hpp>
 
 #include <cstddef>
+#include <new>
 
 namespace velk {
 namespace math {
@@ -17,7 +19,17 @@ class vari_base {
   virtual void chain() = 0;
   virtual void set_zero_adjoint() = 0;
 
-  static inline void* operator new(std::size_t n) { return tape().arena.alloc(n); }
+  static inline void* operator new(std::size_t n) {
+    return recording_tape().arena.alloc(n);
+  }
+  // The arena aligns to 8 bytes only. A node type that needs more (one
+  // holding a fixed-size Eigen vector, say) is allocated through this
+  // overload, which refuses it rather than misplace it. (Deleting it would
+  // not do: g++ then falls back to the overload above.)
+  static void* operator new(std::size_t n, std::align_val_t alignment) {
+    throw_over_aligned_node(n, static_cast<std::size_t>(alignment));
+  }
+  static void operator delete(void* /*ptr*/, std::align_val_t /*alignment*/) noexcept {}
   // Arena memory returns at the next rewind.
   static inline void operator delete(void* /*ptr*/) noexcept {}
 
@@ -42,14 +54,14 @@ class vari_value<double> : public vari_base {
 
   // Recorded.
   explicit vari_value(double x) : value(x), adjoint(0.0) {
-    tape().chain_stack.push_back(this);
+    recording_tape().chain_stack.push_back(this);
   }
   // Recorded when stacked is true, passive otherwise.
   vari_value(double x, bool stacked) : value(x), adjoint(0.0) {
     if (stacked)
-      tape().chain_stack.push_back(this);
+      recording_tape().chain_stack.push_back(this);
     else
-      tape().passive_stack.push_back(this);
+      recording_tape().passive_stack.push_back(this);
   }
 
   double val() const { return value; }

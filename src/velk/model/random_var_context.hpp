@@ -1,5 +1,5 @@
-#ifndef VELK_IO_RANDOM_VAR_CONTEXT_HPP
-#define VELK_IO_RANDOM_VAR_CONTEXT_HPP
+#ifndef VELK_MODEL_RANDOM_VAR_CONTEXT_HPP
+#define VELK_MODEL_RANDOM_VAR_CONTEXT_HPP
 
 #include <velk/io/var_context.hpp>
 #include <velk/model/model_base.hpp>
@@ -26,6 +26,9 @@ namespace io {
 //
 // Owns copies of everything it offers; keeps no reference to the model or
 // the engine, which it advances while it is built. Holds no integers.
+//
+// A data context in name, but built from the model interface, so it lives
+// with the model layer: io/ stays below model/.
 class random_var_context : public var_context {
  public:
   // With init_zero, or with R = 0, every coordinate is 0 and the engine is
