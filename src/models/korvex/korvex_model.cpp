@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -273,10 +274,14 @@ void korvex_model::unconstrained_param_names(
 velk::model::model_base& new_model(velk::io::var_context& data_context,
                                    unsigned int seed,
                                    std::ostream* msg_stream) {
-  // A throwing constructor releases the storage; the exception passes on.
-  velk::model::model_base* m =
-      new korvex_model_namespace::korvex_model(data_context, seed, msg_stream);
-  return *m;
+  // Each model lives until the process ends. The list keeps it reachable
+  // (a leak checker sees it held) and destroys it at exit. A throwing
+  // constructor adds nothing; the exception passes on.
+  static std::vector<std::unique_ptr<korvex_model_namespace::korvex_model>>
+      models;
+  models.push_back(std::make_unique<korvex_model_namespace::korvex_model>(
+      data_context, seed, msg_stream));
+  return *models.back();
 }
 
 velk::math::profile_map& get_velk_profile_data() {
