@@ -1,7 +1,3 @@
-#include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/partitioner.h>
-#include <oneapi/tbb/task_group.h>
 
 #include <Eigen/Core>
 #include <boost/random/mixmax.hpp>
@@ -10,6 +6,7 @@
 #include <velk/mcmc/fixed_param_sampler.hpp>
 #include <velk/mcmc/sample.hpp>
 #include <velk/services/error_codes.hpp>
+#include <velk/services/sample/chain_loop.hpp>
 #include <velk/services/sample/fixed_param.hpp>
 #include <velk/services/util/elapsed_seconds.hpp>
 #include <velk/services/util/generate_transitions.hpp>
@@ -129,19 +126,14 @@ int fixed_param_chains(model::model_base& model, std::size_t num_chains,
     writers[i].write_diagnostic_names(draws[i], chain_samplers[i], model);
   }
 
-  // Each task writes only its own chain's entry.
+  // Each chain writes only its own entry.
   std::vector<int> results(num_chains, error_codes::OK);
-  tbb::task_group_context context(tbb::task_group_context::isolated);
-  tbb::parallel_for(
-      tbb::blocked_range<std::size_t>(0, num_chains, 1),
-      [&](const tbb::blocked_range<std::size_t>& range) {
-        for (std::size_t i = range.begin(); i != range.end(); ++i)
-          results[i] = run_fixed_chain(
-              chain_samplers[i], writers[i], draws[i], model, rngs[i],
-              num_samples, num_thin, refresh, interrupt, logger,
-              static_cast<std::size_t>(first_chain_id) + i, num_chains);
-      },
-      tbb::simple_partitioner(), context);
+  for_each_chain(num_chains, [&](std::size_t i) {
+    results[i] = run_fixed_chain(
+        chain_samplers[i], writers[i], draws[i], model, rngs[i], num_samples,
+        num_thin, refresh, interrupt, logger,
+        static_cast<std::size_t>(first_chain_id) + i, num_chains);
+  });
   for (int result : results)
     if (result != error_codes::OK) return error_codes::SOFTWARE;
   return error_codes::OK;

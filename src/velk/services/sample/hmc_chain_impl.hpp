@@ -6,11 +6,6 @@
 // only by the .cpp file of each service, which instantiates it for that
 // service's sampler.
 
-#include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/partitioner.h>
-#include <oneapi/tbb/task_group.h>
-
 #include <Eigen/Core>
 #include <boost/random/mixmax.hpp>
 #include <cmath>
@@ -31,6 +26,7 @@
 #include <velk/model/model_base.hpp>
 #include <velk/services/error_codes.hpp>
 #include <velk/services/sample/chain_io.hpp>
+#include <velk/services/sample/chain_loop.hpp>
 #include <velk/services/sample/hmc_settings.hpp>
 #include <velk/services/util/initialize.hpp>
 #include <velk/services/util/make_chain_rng.hpp>
@@ -192,11 +188,11 @@ int run_hmc_chain(model::model_base& model, const io::var_context& init,
 }
 
 // Several chains: all set up on the calling thread in chain order, then run
-// as the tasks of one parallel loop, one chain per task. A chain that fails
-// while running is logged and recorded, and the other chains still run to
-// the end; the result is 70 when any chain failed. A failure while setting
-// up any chain is 78, before any chain runs. One chain is the single-chain
-// service itself.
+// as the tasks of one parallel loop, one chain per task (for_each_chain). A
+// chain that fails while running is logged and recorded, and the other chains
+// still run to the end; the result is 70 when any chain failed. A failure while
+// setting up any chain is 78, before any chain runs. One chain is the
+// single-chain service itself.
 template <class Sampler, class Metric>
 int run_hmc_chains(model::model_base& model, std::size_t num_chains,
                    const chain_io& io, unsigned int seed,
@@ -240,20 +236,15 @@ int run_hmc_chains(model::model_base& model, std::size_t num_chains,
     return error_codes::CONFIG;
   }
 
-  // Each task writes only its own chain's entry.
+  // Each chain writes only its own entry.
   std::vector<int> results(num_chains, error_codes::OK);
-  tbb::task_group_context context(tbb::task_group_context::isolated);
-  tbb::parallel_for(
-      tbb::blocked_range<std::size_t>(0, num_chains, 1),
-      [&](const tbb::blocked_range<std::size_t>& range) {
-        for (std::size_t i = range.begin(); i != range.end(); ++i)
-          results[i] = run_configured_chain(
-              chain_samplers[i], model, cont_vectors[i], s, rngs[i], interrupt,
-              logger, *io.sample_writer[i], *io.diagnostic_writer[i],
-              metric_writer(i), static_cast<std::size_t>(first_chain_id) + i,
-              num_chains);
-      },
-      tbb::simple_partitioner(), context);
+  for_each_chain(num_chains, [&](std::size_t i) {
+    results[i] = run_configured_chain(
+        chain_samplers[i], model, cont_vectors[i], s, rngs[i], interrupt,
+        logger, *io.sample_writer[i], *io.diagnostic_writer[i],
+        metric_writer(i), static_cast<std::size_t>(first_chain_id) + i,
+        num_chains);
+  });
   for (int result : results)
     if (result != error_codes::OK) return error_codes::SOFTWARE;
   return error_codes::OK;

@@ -1,7 +1,3 @@
-#include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/partitioner.h>
-#include <oneapi/tbb/task_group.h>
 
 #include <atomic>
 #include <boost/random/mixmax.hpp>
@@ -10,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <velk/services/error_codes.hpp>
+#include <velk/services/sample/chain_loop.hpp>
 #include <velk/services/sample/standalone_gqs.hpp>
 #include <velk/services/util/gq_writer.hpp>
 #include <velk/services/util/make_chain_rng.hpp>
@@ -148,33 +145,25 @@ int standalone_generate_chains(model::model_base& model, int num_chains,
   // Set by the chain that meets an unusable draw; every chain checks it
   // before each draw, so with one thread the later chains write no rows.
   std::atomic<bool> unusable_draw(false);
-  tbb::task_group_context context(tbb::task_group_context::isolated);
   try {
-    tbb::parallel_for(
-        tbb::blocked_range<std::size_t>(0, n, 1),
-        [&](const tbb::blocked_range<std::size_t>& range) {
-          for (std::size_t i = range.begin(); i != range.end(); ++i) {
-            const Eigen::MatrixXd& chain_draws = draws[i];
-            std::stringstream model_text;
-            Eigen::VectorXd constrained;
-            Eigen::VectorXd unconstrained;
-            for (Eigen::Index r = 0; r < chain_draws.rows() && !unusable_draw;
-                 ++r) {
-              constrained = chain_draws.row(r).transpose();
-              try {
-                model.unconstrain_array(constrained, unconstrained,
-                                        &model_text);
-              } catch (const std::domain_error& e) {
-                log_unconstrain_failure(model_text, e, logger);
-                unusable_draw = true;
-                break;
-              }
-              interrupt();
-              gq_writers[i].write_gq_values(model, rngs[i], unconstrained);
-            }
-          }
-        },
-        tbb::simple_partitioner(), context);
+    for_each_chain(n, [&](std::size_t i) {
+      const Eigen::MatrixXd& chain_draws = draws[i];
+      std::stringstream model_text;
+      Eigen::VectorXd constrained;
+      Eigen::VectorXd unconstrained;
+      for (Eigen::Index r = 0; r < chain_draws.rows() && !unusable_draw; ++r) {
+        constrained = chain_draws.row(r).transpose();
+        try {
+          model.unconstrain_array(constrained, unconstrained, &model_text);
+        } catch (const std::domain_error& e) {
+          log_unconstrain_failure(model_text, e, logger);
+          unusable_draw = true;
+          return;
+        }
+        interrupt();
+        gq_writers[i].write_gq_values(model, rngs[i], unconstrained);
+      }
+    });
   } catch (const std::exception& e) {
     logger.error(e.what());
     return error_codes::SOFTWARE;
