@@ -4,10 +4,6 @@
 // limit lasts for the process.
 
 #include <gtest/gtest.h>
-
-#include <velk/math/rev/core/global_observer.hpp>
-#include <velk/math/rev/core/init_threadpool_tbb.hpp>
-
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/parallel_for.h>
@@ -16,6 +12,8 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <velk/math/rev/core/global_observer.hpp>
+#include <velk/math/rev/core/init_threadpool_tbb.hpp>
 
 namespace {
 
@@ -43,14 +41,15 @@ TEST(init_threadpool_tbb, first_valid_call_fixes_the_scheduler_for_good) {
   std::set<std::thread::id> threads;
   int order = 0;
   bool ascending = true;
-  tbb::parallel_for(tbb::blocked_range<int>(0, 64, 1),
-                    [&](const tbb::blocked_range<int>& range) {
-                      std::lock_guard<std::mutex> lock(mutex);
-                      threads.insert(std::this_thread::get_id());
-                      if (range.begin() != order) ascending = false;
-                      order = range.end();
-                    },
-                    tbb::simple_partitioner());
+  tbb::parallel_for(
+      tbb::blocked_range<int>(0, 64, 1),
+      [&](const tbb::blocked_range<int>& range) {
+        std::lock_guard<std::mutex> lock(mutex);
+        threads.insert(std::this_thread::get_id());
+        if (range.begin() != order) ascending = false;
+        order = range.end();
+      },
+      tbb::simple_partitioner());
   EXPECT_EQ(std::set<std::thread::id>{std::this_thread::get_id()}, threads);
   EXPECT_TRUE(ascending);
 }

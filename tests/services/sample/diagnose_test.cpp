@@ -7,16 +7,14 @@
 #include <services/message_log.hpp>
 #include <services/sample/service_outputs.hpp>
 #include <services/util/scripted_model.hpp>
-
+#include <stdexcept>
+#include <string>
+#include <vector>
 #include <velk/io/array_var_context.hpp>
 #include <velk/io/empty_var_context.hpp>
 #include <velk/services/sample/diagnose.hpp>
 #include <velk/services/util/initialize.hpp>
 #include <velk/services/util/make_chain_rng.hpp>
-
-#include <stdexcept>
-#include <string>
-#include <vector>
 
 namespace {
 

@@ -5,21 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <services/message_log.hpp>
 #include <services/sample/service_outputs.hpp>
 #include <services/util/draw_model.hpp>
-#include <support/gaussian_model.hpp>
-
-#include <velk/io/array_var_context.hpp>
-#include <velk/io/empty_var_context.hpp>
-#include <velk/services/sample/fixed_param.hpp>
-
-#include <algorithm>
-#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <support/gaussian_model.hpp>
 #include <vector>
+#include <velk/io/array_var_context.hpp>
+#include <velk/io/empty_var_context.hpp>
+#include <velk/services/sample/fixed_param.hpp>
 
 namespace {
 
@@ -58,16 +56,16 @@ class fixed_param_service : public ::testing::Test {
   int single(velk::model::model_base& model, const velk::io::var_context& init,
              unsigned int chain, int num_samples, int thin, message_log& log,
              chain_outputs& out) {
-    return vs::fixed_param(model, init, 4711, chain, 1.25, num_samples, thin,
-                           3, interrupt, log, out.init[0], out.sample[0],
+    return vs::fixed_param(model, init, 4711, chain, 1.25, num_samples, thin, 3,
+                           interrupt, log, out.init[0], out.sample[0],
                            out.diagnostic[0]);
   }
 
-  int multi(velk::model::model_base& model, std::size_t n,
-            const contexts& init, unsigned int first_id, int num_samples,
-            message_log& log, chain_outputs& out) {
-    return vs::fixed_param(model, n, init, 4711, first_id, 1.25, num_samples,
-                           1, 3, interrupt, log, out.init, out.sample,
+  int multi(velk::model::model_base& model, std::size_t n, const contexts& init,
+            unsigned int first_id, int num_samples, message_log& log,
+            chain_outputs& out) {
+    return vs::fixed_param(model, n, init, 4711, first_id, 1.25, num_samples, 1,
+                           3, interrupt, log, out.init, out.sample,
                            out.diagnostic);
   }
 
@@ -96,8 +94,8 @@ TEST_F(fixed_param_service, rows_repeat_the_initial_values_with_fresh_draws) {
   EXPECT_NE(rows[1][6], rows[2][6]);
   // The initial values written to init_writer are the unconstrained ones
   // every row repeats: mu itself.
-  EXPECT_EQ(rows[0][2], split_lines(out.init_text(0))[0].substr(
-                            0, rows[0][2].size()));
+  EXPECT_EQ(rows[0][2],
+            split_lines(out.init_text(0))[0].substr(0, rows[0][2].size()));
   for (const std::string& m : log.messages)
     EXPECT_EQ(std::string::npos, m.find("Gradient evaluation"));
   EXPECT_NE(std::string::npos,
@@ -125,11 +123,11 @@ TEST_F(fixed_param_service, no_draws_give_the_headers_and_the_timing) {
   ASSERT_EQ(6u, lines.size());
   EXPECT_EQ("lp__,accept_stat__,mu,tau,sigma,y.1,y.2", lines[0]);
   EXPECT_EQ("#  Elapsed Time: 0 seconds (Warm-up)", lines[2]);
-  EXPECT_EQ("lp__,accept_stat__",
-            split_lines(out.diagnostic_text(0))[0]);
+  EXPECT_EQ("lp__,accept_stat__", split_lines(out.diagnostic_text(0))[0]);
 }
 
-TEST_F(fixed_param_service, unusable_initial_values_are_78_with_nothing_written) {
+TEST_F(fixed_param_service,
+       unusable_initial_values_are_78_with_nothing_written) {
   velk_test::gaussian_model model(Eigen::Vector2d(0, 0),
                                   Eigen::Matrix2d::Identity(), 0, 0.0);
   velk::io::array_var_context init({"x"}, {0.5, 0.0}, {{2}});
@@ -143,7 +141,8 @@ TEST_F(fixed_param_service, unusable_initial_values_are_78_with_nothing_written)
 
 // A failure that is not a rejected value leaves the loop: the header and
 // the rows so far stay, without timing lines.
-TEST_F(fixed_param_service, exception_in_the_loop_is_70_and_keeps_earlier_rows) {
+TEST_F(fixed_param_service,
+       exception_in_the_loop_is_70_and_keeps_earlier_rows) {
   struct stop_at_third : velk::callbacks::interrupt {
     int calls = 0;
     void operator()() override {
@@ -154,9 +153,8 @@ TEST_F(fixed_param_service, exception_in_the_loop_is_70_and_keeps_earlier_rows) 
   velk::io::empty_var_context init;
   message_log log;
   chain_outputs out(1);
-  EXPECT_EQ(70, vs::fixed_param(model, init, 4711, 1, 1.25, 10, 1, 3, stop,
-                                log, out.init[0], out.sample[0],
-                                out.diagnostic[0]));
+  EXPECT_EQ(70, vs::fixed_param(model, init, 4711, 1, 1.25, 10, 1, 3, stop, log,
+                                out.init[0], out.sample[0], out.diagnostic[0]));
   EXPECT_EQ("error: stopped by the user", log.messages.back());
   EXPECT_EQ(2u, rows_of(out.sample_text(0)).size());
   EXPECT_EQ(std::string::npos, out.sample_text(0).find("Elapsed Time"));
@@ -168,9 +166,9 @@ TEST_F(fixed_param_service, one_of_several_chains_is_the_single_chain_run) {
   chain_outputs one(1), alone(1);
   EXPECT_EQ(0, multi(model, 1, empty_inits(1), 5, 10, one_log, one));
   velk::io::empty_var_context init;
-  EXPECT_EQ(0, vs::fixed_param(model, init, 4711, 5, 1.25, 10, 1, 3,
-                               interrupt, single_log, alone.init[0],
-                               alone.sample[0], alone.diagnostic[0]));
+  EXPECT_EQ(0, vs::fixed_param(model, init, 4711, 5, 1.25, 10, 1, 3, interrupt,
+                               single_log, alone.init[0], alone.sample[0],
+                               alone.diagnostic[0]));
   EXPECT_EQ(timeless(alone.sample_text(0)), timeless(one.sample_text(0)));
   EXPECT_EQ(timeless(single_log.messages), timeless(one_log.messages));
 
@@ -193,12 +191,13 @@ TEST_F(fixed_param_service, chains_draw_from_their_own_streams) {
     velk::io::empty_var_context init;
     message_log single_log;
     chain_outputs single(1);
-    EXPECT_EQ(0, vs::fixed_param(model, init, 4711,
-                                 7 + static_cast<unsigned int>(i), 1.25, 6, 1,
-                                 3, interrupt, single_log, single.init[0],
-                                 single.sample[0], single.diagnostic[0]));
+    EXPECT_EQ(
+        0, vs::fixed_param(model, init, 4711, 7 + static_cast<unsigned int>(i),
+                           1.25, 6, 1, 3, interrupt, single_log, single.init[0],
+                           single.sample[0], single.diagnostic[0]));
     EXPECT_EQ(timeless(single.sample_text(0)), timeless(out.sample_text(i)));
-    EXPECT_NE(std::string::npos, out.sample_text(i).find("0 seconds (Warm-up)"));
+    EXPECT_NE(std::string::npos,
+              out.sample_text(i).find("0 seconds (Warm-up)"));
   }
   EXPECT_NE(out.sample_text(0), out.sample_text(1));
   EXPECT_EQ("info: Chain [7] Iteration: 1 / 6 [ 16%]  (Sampling)",
@@ -237,9 +236,9 @@ TEST_F(fixed_param_service, failing_chain_is_70_and_the_others_complete) {
   velk_test::draw_model model;
   message_log log;
   chain_outputs out(3);
-  EXPECT_EQ(70, vs::fixed_param(model, 3, empty_inits(3), 4711, 1, 1.25, 5, 1,
-                                3, stop, log, out.init, out.sample,
-                                out.diagnostic));
+  EXPECT_EQ(70,
+            vs::fixed_param(model, 3, empty_inits(3), 4711, 1, 1.25, 5, 1, 3,
+                            stop, log, out.init, out.sample, out.diagnostic));
   EXPECT_EQ(1, std::count(log.messages.begin(), log.messages.end(),
                           "error: stopped by the user"));
   EXPECT_EQ(5u, rows_of(out.sample_text(0)).size());

@@ -6,9 +6,11 @@
 // service's own argument order, so that the tests run every member through
 // the same cases.
 
+#include <functional>
 #include <services/message_log.hpp>
 #include <services/sample/service_outputs.hpp>
-
+#include <string>
+#include <vector>
 #include <velk/callbacks/interrupt.hpp>
 #include <velk/io/var_context.hpp>
 #include <velk/model/model_base.hpp>
@@ -24,10 +26,6 @@
 #include <velk/services/sample/hmc_static_diag_e_adapt.hpp>
 #include <velk/services/sample/hmc_static_unit_e.hpp>
 #include <velk/services/sample/hmc_static_unit_e_adapt.hpp>
-
-#include <functional>
-#include <string>
-#include <vector>
 
 namespace velk_test {
 
@@ -124,8 +122,8 @@ inline std::vector<hmc_member> hmc_members() {
              m, init, *metric, s.seed, s.chain, s.init_radius, s.num_warmup,
              s.num_samples, s.thin, s.save_warmup, s.refresh, s.stepsize,
              s.stepsize_jitter, s.max_depth, s.delta, s.gamma, s.kappa, s.t0,
-             s.init_buffer, s.term_buffer, s.window, interrupt, log,
-             o.init[0], o.sample[0], o.diagnostic[0], o.metric[0]);
+             s.init_buffer, s.term_buffer, s.window, interrupt, log, o.init[0],
+             o.sample[0], o.diagnostic[0], o.metric[0]);
        }},
       {"hmc_nuts_dense_e_adapt", dense, true, true,
        [](M& m, const C& init, const C* metric, const settings& s, L& log,
@@ -134,8 +132,8 @@ inline std::vector<hmc_member> hmc_members() {
              m, init, *metric, s.seed, s.chain, s.init_radius, s.num_warmup,
              s.num_samples, s.thin, s.save_warmup, s.refresh, s.stepsize,
              s.stepsize_jitter, s.max_depth, s.delta, s.gamma, s.kappa, s.t0,
-             s.init_buffer, s.term_buffer, s.window, interrupt, log,
-             o.init[0], o.sample[0], o.diagnostic[0], o.metric[0]);
+             s.init_buffer, s.term_buffer, s.window, interrupt, log, o.init[0],
+             o.sample[0], o.diagnostic[0], o.metric[0]);
        }},
       {"hmc_static_unit_e", unit, false, false,
        [](M& m, const C& init, const C*, const settings& s, L& log, O& o) {
@@ -178,8 +176,8 @@ inline std::vector<hmc_member> hmc_members() {
              m, init, *metric, s.seed, s.chain, s.init_radius, s.num_warmup,
              s.num_samples, s.thin, s.save_warmup, s.refresh, s.stepsize,
              s.stepsize_jitter, s.int_time, s.delta, s.gamma, s.kappa, s.t0,
-             s.init_buffer, s.term_buffer, s.window, interrupt, log,
-             o.init[0], o.sample[0], o.diagnostic[0]);
+             s.init_buffer, s.term_buffer, s.window, interrupt, log, o.init[0],
+             o.sample[0], o.diagnostic[0]);
        }},
       {"hmc_static_dense_e_adapt", dense, false, true,
        [](M& m, const C& init, const C* metric, const settings& s, L& log,
@@ -188,8 +186,8 @@ inline std::vector<hmc_member> hmc_members() {
              m, init, *metric, s.seed, s.chain, s.init_radius, s.num_warmup,
              s.num_samples, s.thin, s.save_warmup, s.refresh, s.stepsize,
              s.stepsize_jitter, s.int_time, s.delta, s.gamma, s.kappa, s.t0,
-             s.init_buffer, s.term_buffer, s.window, interrupt, log,
-             o.init[0], o.sample[0], o.diagnostic[0]);
+             s.init_buffer, s.term_buffer, s.window, interrupt, log, o.init[0],
+             o.sample[0], o.diagnostic[0]);
        }},
   };
 }

@@ -6,12 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <Eigen/Core>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
 #include <services/message_log.hpp>
 #include <services/sample/hmc_members.hpp>
 #include <services/sample/service_outputs.hpp>
 #include <services/util/scripted_model.hpp>
+#include <stdexcept>
+#include <string>
 #include <support/gaussian_model.hpp>
-
+#include <vector>
 #include <velk/callbacks/structured_writer.hpp>
 #include <velk/io/array_var_context.hpp>
 #include <velk/io/empty_var_context.hpp>
@@ -33,16 +40,6 @@
 #include <velk/services/util/read_diag_inv_metric.hpp>
 #include <velk/services/util/run_adaptive_sampler.hpp>
 #include <velk/services/util/run_sampler.hpp>
-
-#include <Eigen/Core>
-
-#include <algorithm>
-#include <cmath>
-#include <functional>
-#include <map>
-#include <stdexcept>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -126,29 +123,26 @@ void hand_made_chain(model_base& model, const velk::io::var_context* metric,
         s.save_warmup, rng, interrupt, log, out.sample[0], out.diagnostic[0],
         metric_writer, 1, 1));
   } else {
-    velk::services::util::run_sampler(
-        sampler, model, q, s.num_warmup, s.num_samples, s.thin, s.refresh,
-        s.save_warmup, rng, interrupt, log, out.sample[0], out.diagnostic[0],
-        1, 1);
+    velk::services::util::run_sampler(sampler, model, q, s.num_warmup,
+                                      s.num_samples, s.thin, s.refresh,
+                                      s.save_warmup, rng, interrupt, log,
+                                      out.sample[0], out.diagnostic[0], 1, 1);
   }
 }
 
-using hand_made = std::function<void(model_base&, const velk::io::var_context*,
-                                     const settings&, message_log&,
-                                     chain_outputs&)>;
+using hand_made =
+    std::function<void(model_base&, const velk::io::var_context*,
+                       const settings&, message_log&, chain_outputs&)>;
 
 const std::map<std::string, hand_made>& hand_made_chains() {
   using K = metric_kind;
   static const std::map<std::string, hand_made> chains = {
-      {"hmc_nuts_unit_e",
-       hand_made_chain<on<velk::mcmc::unit_e_nuts>, K::unit, true, false,
-                       false>},
-      {"hmc_nuts_diag_e",
-       hand_made_chain<on<velk::mcmc::diag_e_nuts>, K::diag, true, false,
-                       false>},
-      {"hmc_nuts_dense_e",
-       hand_made_chain<on<velk::mcmc::dense_e_nuts>, K::dense, true, false,
-                       false>},
+      {"hmc_nuts_unit_e", hand_made_chain<on<velk::mcmc::unit_e_nuts>, K::unit,
+                                          true, false, false>},
+      {"hmc_nuts_diag_e", hand_made_chain<on<velk::mcmc::diag_e_nuts>, K::diag,
+                                          true, false, false>},
+      {"hmc_nuts_dense_e", hand_made_chain<on<velk::mcmc::dense_e_nuts>,
+                                           K::dense, true, false, false>},
       {"hmc_nuts_unit_e_adapt",
        hand_made_chain<on<velk::mcmc::adapt_unit_e_nuts>, K::unit, true, true,
                        false>},
@@ -156,23 +150,20 @@ const std::map<std::string, hand_made>& hand_made_chains() {
        hand_made_chain<on<velk::mcmc::adapt_diag_e_nuts>, K::diag, true, true,
                        true>},
       {"hmc_nuts_dense_e_adapt",
-       hand_made_chain<on<velk::mcmc::adapt_dense_e_nuts>, K::dense, true,
-                       true, true>},
-      {"hmc_static_unit_e",
-       hand_made_chain<on<velk::mcmc::unit_e_static_hmc>, K::unit, false,
-                       false, false>},
-      {"hmc_static_diag_e",
-       hand_made_chain<on<velk::mcmc::diag_e_static_hmc>, K::diag, false,
-                       false, false>},
-      {"hmc_static_dense_e",
-       hand_made_chain<on<velk::mcmc::dense_e_static_hmc>, K::dense, false,
-                       false, false>},
+       hand_made_chain<on<velk::mcmc::adapt_dense_e_nuts>, K::dense, true, true,
+                       true>},
+      {"hmc_static_unit_e", hand_made_chain<on<velk::mcmc::unit_e_static_hmc>,
+                                            K::unit, false, false, false>},
+      {"hmc_static_diag_e", hand_made_chain<on<velk::mcmc::diag_e_static_hmc>,
+                                            K::diag, false, false, false>},
+      {"hmc_static_dense_e", hand_made_chain<on<velk::mcmc::dense_e_static_hmc>,
+                                             K::dense, false, false, false>},
       {"hmc_static_unit_e_adapt",
-       hand_made_chain<on<velk::mcmc::adapt_unit_e_static_hmc>, K::unit,
-                       false, true, false>},
+       hand_made_chain<on<velk::mcmc::adapt_unit_e_static_hmc>, K::unit, false,
+                       true, false>},
       {"hmc_static_diag_e_adapt",
-       hand_made_chain<on<velk::mcmc::adapt_diag_e_static_hmc>, K::diag,
-                       false, true, true>},
+       hand_made_chain<on<velk::mcmc::adapt_diag_e_static_hmc>, K::diag, false,
+                       true, true>},
       {"hmc_static_dense_e_adapt",
        hand_made_chain<on<velk::mcmc::adapt_dense_e_static_hmc>, K::dense,
                        false, true, true>},
@@ -205,13 +196,13 @@ TEST(hmc_services, every_setting_reaches_its_place) {
     EXPECT_EQ(timeless(hand_log.messages), timeless(service_log.messages));
     EXPECT_EQ(hand_out.metric_text(0), service_out.metric_text(0));
     // One adapted-metric record from the adaptive No-U-Turn members only.
-    EXPECT_EQ(member.adaptive && member.nuts,
-              service_out.metric_text(0).find("\"stepsize\"") !=
-                  std::string::npos);
+    EXPECT_EQ(
+        member.adaptive && member.nuts,
+        service_out.metric_text(0).find("\"stepsize\"") != std::string::npos);
     // Draws were made: 17 sampling iterations thinned by 2 is 9 rows.
     std::size_t rows = 0;
-    for (const std::string& line : velk_test::split_lines(
-             service_out.sample_text(0)))
+    for (const std::string& line :
+         velk_test::split_lines(service_out.sample_text(0)))
       if (!line.empty() && line[0] != '#' && line[0] != 'l') ++rows;
     EXPECT_EQ(9u, rows);
   }
@@ -250,17 +241,20 @@ TEST(hmc_services, unusable_inverse_metric_is_78_after_initialisation) {
   const std::string not_pd =
       "error: Inverse Euclidean metric not positive definite.";
   std::vector<metric_case> cases;
-  cases.push_back({"diag with a zero", metric_kind::diag,
-                   velk::io::array_var_context({"inv_metric"}, {1.0, 0.0},
-                                               {{2}}),
-                   {not_pd, "error: Initialization failure"}});
-  cases.push_back({"diag with infinity", metric_kind::diag,
+  cases.push_back(
+      {"diag with a zero",
+       metric_kind::diag,
+       velk::io::array_var_context({"inv_metric"}, {1.0, 0.0}, {{2}}),
+       {not_pd, "error: Initialization failure"}});
+  cases.push_back(
+      {"diag with infinity",
+       metric_kind::diag,
+       velk::io::array_var_context({"inv_metric"}, {1.0, INFINITY}, {{2}}),
+       {not_pd, "error: Initialization failure"}});
+  cases.push_back({"dense not positive definite",
+                   metric_kind::dense,
                    velk::io::array_var_context({"inv_metric"},
-                                               {1.0, INFINITY}, {{2}}),
-                   {not_pd, "error: Initialization failure"}});
-  cases.push_back({"dense not positive definite", metric_kind::dense,
-                   velk::io::array_var_context(
-                       {"inv_metric"}, {1.0, 2.0, 2.0, 1.0}, {{2, 2}}),
+                                               {1.0, 2.0, 2.0, 1.0}, {{2, 2}}),
                    {not_pd, "error: Initialization failure"}});
   for (const hmc_member& member : velk_test::hmc_members()) {
     for (const metric_case& c : cases) {
@@ -272,9 +266,8 @@ TEST(hmc_services, unusable_inverse_metric_is_78_after_initialisation) {
       chain_outputs out(1);
       EXPECT_EQ(78, member.call(model, init, &c.context, settings(), log, out));
       ASSERT_GE(log.messages.size(), 2u);
-      EXPECT_EQ(c.last_lines,
-                std::vector<std::string>(log.messages.end() - 2,
-                                         log.messages.end()));
+      EXPECT_EQ(c.last_lines, std::vector<std::string>(log.messages.end() - 2,
+                                                       log.messages.end()));
       ASSERT_GE(log.messages.size(), 4u);
       EXPECT_EQ(0u, log.messages[1].find("info: Gradient evaluation took"));
       EXPECT_EQ("", out.sample_text(0));
@@ -334,11 +327,11 @@ TEST(hmc_services, failed_first_step_size_search_is_70_with_nothing_written) {
     chain_outputs out(1);
     EXPECT_EQ(70, member.call(model, init, &metric, settings(), log, out));
     ASSERT_GE(log.messages.size(), 2u);
-    EXPECT_EQ((std::vector<std::string>{
-                  "error: Exception initializing step size.",
-                  "error: Posterior is improper. Please check your model."}),
-              std::vector<std::string>(log.messages.end() - 2,
-                                       log.messages.end()));
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "error: Exception initializing step size.",
+            "error: Posterior is improper. Please check your model."}),
+        std::vector<std::string>(log.messages.end() - 2, log.messages.end()));
     EXPECT_EQ("", out.sample_text(0));
     EXPECT_EQ("", out.diagnostic_text(0));
     EXPECT_EQ("", out.metric_text(0));
@@ -386,8 +379,8 @@ TEST(hmc_services, static_services_without_a_metric_use_the_unit_one) {
   const settings s;
   const velk::io::array_var_context unit_diag({"inv_metric"}, {1.0, 1.0},
                                               {{2}});
-  const velk::io::array_var_context unit_dense(
-      {"inv_metric"}, {1.0, 0.0, 0.0, 1.0}, {{2, 2}});
+  const velk::io::array_var_context unit_dense({"inv_metric"},
+                                               {1.0, 0.0, 0.0, 1.0}, {{2, 2}});
   using run = std::function<int(model_base&, const velk::io::var_context*,
                                 message_log&, chain_outputs&)>;
   struct pair_case {
@@ -475,8 +468,8 @@ TEST(hmc_services, static_services_without_a_metric_use_the_unit_one) {
     const bool dense = std::string(c.name).find("dense") != std::string::npos;
     message_log with_log, without_log;
     chain_outputs with_out(1), without_out(1);
-    EXPECT_EQ(0, c.with(model, dense ? &unit_dense : &unit_diag, with_log,
-                        with_out));
+    EXPECT_EQ(
+        0, c.with(model, dense ? &unit_dense : &unit_diag, with_log, with_out));
     EXPECT_EQ(0, c.without(model, nullptr, without_log, without_out));
     EXPECT_EQ(timeless(with_out.sample_text(0)),
               timeless(without_out.sample_text(0)));

@@ -5,20 +5,18 @@
 
 #include <gtest/gtest.h>
 
-#include <services/sample/service_outputs.hpp>
-#include <services/util/chain_recorders.hpp>
-#include <support/mcmc_diagnostics.hpp>
-
-#include <models/korvex/korvex_model.hpp>
-#include <velk/io/empty_var_context.hpp>
-#include <velk/json/json_data.hpp>
-#include <velk/services/sample/hmc_nuts_diag_e_adapt.hpp>
-
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <models/korvex/korvex_model.hpp>
+#include <services/sample/service_outputs.hpp>
+#include <services/util/chain_recorders.hpp>
 #include <string>
+#include <support/mcmc_diagnostics.hpp>
 #include <vector>
+#include <velk/io/empty_var_context.hpp>
+#include <velk/json/json_data.hpp>
+#include <velk/services/sample/hmc_nuts_diag_e_adapt.hpp>
 
 namespace {
 
@@ -39,11 +37,11 @@ TEST(korvex_posterior, four_default_chains_agree) {
   velk::callbacks::interrupt interrupt;
   velk::callbacks::logger quiet;
   // The command line's defaults.
-  ASSERT_EQ(0, velk::services::sample::hmc_nuts_diag_e_adapt(
-                   model, n, init, 20240611, 1, 2.0, 1000, 1000, 1, false,
-                   100, 1.0, 0.0, 10, 0.8, 0.05, 0.75, 10.0, 75, 50, 25,
-                   interrupt, quiet, init_writers, sample_writers,
-                   diagnostic_writers, metric_writers));
+  ASSERT_EQ(
+      0, velk::services::sample::hmc_nuts_diag_e_adapt(
+             model, n, init, 20240611, 1, 2.0, 1000, 1000, 1, false, 100, 1.0,
+             0.0, 10, 0.8, 0.05, 0.75, 10.0, 75, 50, 25, interrupt, quiet,
+             init_writers, sample_writers, diagnostic_writers, metric_writers));
 
   std::vector<std::string> names;
   model.constrained_param_names(names, false, false);

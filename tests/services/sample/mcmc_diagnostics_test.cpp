@@ -5,12 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <support/mcmc_diagnostics.hpp>
-
 #include <boost/random/mixmax.hpp>
 #include <boost/random/normal_distribution.hpp>
-
 #include <cmath>
+#include <support/mcmc_diagnostics.hpp>
 #include <vector>
 
 namespace {
@@ -52,8 +50,7 @@ TEST(mcmc_diagnostics, normal_quantile_and_ranks) {
   // Ties share their average rank: 1.5, 1.5, 3 of 3.
   const chains_t z = velk_test::rank_normalize({{1, 1, 2}});
   EXPECT_EQ(z[0][0], z[0][1]);
-  EXPECT_NEAR(velk_test::normal_quantile((1.5 - 0.375) / 3.25), z[0][0],
-              1e-15);
+  EXPECT_NEAR(velk_test::normal_quantile((1.5 - 0.375) / 3.25), z[0][0], 1e-15);
   EXPECT_NEAR(velk_test::normal_quantile((3 - 0.375) / 3.25), z[0][2], 1e-15);
 }
 

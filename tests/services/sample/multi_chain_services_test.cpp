@@ -6,20 +6,19 @@
 
 #include <gtest/gtest.h>
 
-#include <services/message_log.hpp>
-#include <services/sample/hmc_members.hpp>
-#include <services/sample/service_outputs.hpp>
-#include <support/gaussian_model.hpp>
-
-#include <velk/io/array_var_context.hpp>
-#include <velk/io/empty_var_context.hpp>
-
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <services/message_log.hpp>
+#include <services/sample/hmc_members.hpp>
+#include <services/sample/service_outputs.hpp>
 #include <stdexcept>
 #include <string>
+#include <support/gaussian_model.hpp>
+#include <thread>
 #include <vector>
+#include <velk/io/array_var_context.hpp>
+#include <velk/io/empty_var_context.hpp>
 
 namespace {
 
@@ -33,11 +32,11 @@ using contexts = std::vector<std::shared_ptr<velk::io::var_context>>;
 
 // One multi-chain service. With metric null the diagonal and dense members
 // are called through their overload without metric contexts.
-using multi_call = std::function<int(
-    model_base& model, std::size_t num_chains, const contexts& init,
-    const contexts* metric, const settings& s,
-    velk::callbacks::interrupt& interrupt, message_log& log,
-    chain_outputs& out)>;
+using multi_call =
+    std::function<int(model_base& model, std::size_t num_chains,
+                      const contexts& init, const contexts* metric,
+                      const settings& s, velk::callbacks::interrupt& interrupt,
+                      message_log& log, chain_outputs& out)>;
 
 struct multi_member {
   const char* name;
@@ -55,11 +54,11 @@ std::vector<multi_member> multi_members() {
       {"hmc_nuts_unit_e", metric_kind::unit,
        [](model_base& m, std::size_t n, const contexts& init, const contexts*,
           const S& s, I& in, L& log, O& o) {
-         return vs::hmc_nuts_unit_e(
-             m, n, init, s.seed, s.chain, s.init_radius, s.num_warmup,
-             s.num_samples, s.thin, s.save_warmup, s.refresh, s.stepsize,
-             s.stepsize_jitter, s.max_depth, in, log, o.init, o.sample,
-             o.diagnostic);
+         return vs::hmc_nuts_unit_e(m, n, init, s.seed, s.chain, s.init_radius,
+                                    s.num_warmup, s.num_samples, s.thin,
+                                    s.save_warmup, s.refresh, s.stepsize,
+                                    s.stepsize_jitter, s.max_depth, in, log,
+                                    o.init, o.sample, o.diagnostic);
        }},
       {"hmc_nuts_diag_e", metric_kind::diag,
        [](model_base& m, std::size_t n, const contexts& init,
@@ -70,11 +69,11 @@ std::vector<multi_member> multi_members() {
                s.num_samples, s.thin, s.save_warmup, s.refresh, s.stepsize,
                s.stepsize_jitter, s.max_depth, in, log, o.init, o.sample,
                o.diagnostic);
-         return vs::hmc_nuts_diag_e(
-             m, n, init, *metric, s.seed, s.chain, s.init_radius, s.num_warmup,
-             s.num_samples, s.thin, s.save_warmup, s.refresh, s.stepsize,
-             s.stepsize_jitter, s.max_depth, in, log, o.init, o.sample,
-             o.diagnostic);
+         return vs::hmc_nuts_diag_e(m, n, init, *metric, s.seed, s.chain,
+                                    s.init_radius, s.num_warmup, s.num_samples,
+                                    s.thin, s.save_warmup, s.refresh,
+                                    s.stepsize, s.stepsize_jitter, s.max_depth,
+                                    in, log, o.init, o.sample, o.diagnostic);
        }},
       {"hmc_nuts_dense_e", metric_kind::dense,
        [](model_base& m, std::size_t n, const contexts& init,
@@ -85,11 +84,11 @@ std::vector<multi_member> multi_members() {
                s.num_samples, s.thin, s.save_warmup, s.refresh, s.stepsize,
                s.stepsize_jitter, s.max_depth, in, log, o.init, o.sample,
                o.diagnostic);
-         return vs::hmc_nuts_dense_e(
-             m, n, init, *metric, s.seed, s.chain, s.init_radius, s.num_warmup,
-             s.num_samples, s.thin, s.save_warmup, s.refresh, s.stepsize,
-             s.stepsize_jitter, s.max_depth, in, log, o.init, o.sample,
-             o.diagnostic);
+         return vs::hmc_nuts_dense_e(m, n, init, *metric, s.seed, s.chain,
+                                     s.init_radius, s.num_warmup, s.num_samples,
+                                     s.thin, s.save_warmup, s.refresh,
+                                     s.stepsize, s.stepsize_jitter, s.max_depth,
+                                     in, log, o.init, o.sample, o.diagnostic);
        }},
       {"hmc_nuts_unit_e_adapt", metric_kind::unit,
        [](model_base& m, std::size_t n, const contexts& init, const contexts*,
@@ -107,15 +106,15 @@ std::vector<multi_member> multi_members() {
            return vs::hmc_nuts_diag_e_adapt(
                m, n, init, s.seed, s.chain, s.init_radius, s.num_warmup,
                s.num_samples, s.thin, s.save_warmup, s.refresh, s.stepsize,
-               s.stepsize_jitter, s.max_depth, s.delta, s.gamma, s.kappa,
-               s.t0, s.init_buffer, s.term_buffer, s.window, in, log, o.init,
+               s.stepsize_jitter, s.max_depth, s.delta, s.gamma, s.kappa, s.t0,
+               s.init_buffer, s.term_buffer, s.window, in, log, o.init,
                o.sample, o.diagnostic, o.metric);
          return vs::hmc_nuts_diag_e_adapt(
              m, n, init, *metric, s.seed, s.chain, s.init_radius, s.num_warmup,
              s.num_samples, s.thin, s.save_warmup, s.refresh, s.stepsize,
              s.stepsize_jitter, s.max_depth, s.delta, s.gamma, s.kappa, s.t0,
-             s.init_buffer, s.term_buffer, s.window, in, log, o.init,
-             o.sample, o.diagnostic, o.metric);
+             s.init_buffer, s.term_buffer, s.window, in, log, o.init, o.sample,
+             o.diagnostic, o.metric);
        }},
       {"hmc_nuts_dense_e_adapt", metric_kind::dense,
        [](model_base& m, std::size_t n, const contexts& init,
@@ -124,15 +123,15 @@ std::vector<multi_member> multi_members() {
            return vs::hmc_nuts_dense_e_adapt(
                m, n, init, s.seed, s.chain, s.init_radius, s.num_warmup,
                s.num_samples, s.thin, s.save_warmup, s.refresh, s.stepsize,
-               s.stepsize_jitter, s.max_depth, s.delta, s.gamma, s.kappa,
-               s.t0, s.init_buffer, s.term_buffer, s.window, in, log, o.init,
+               s.stepsize_jitter, s.max_depth, s.delta, s.gamma, s.kappa, s.t0,
+               s.init_buffer, s.term_buffer, s.window, in, log, o.init,
                o.sample, o.diagnostic, o.metric);
          return vs::hmc_nuts_dense_e_adapt(
              m, n, init, *metric, s.seed, s.chain, s.init_radius, s.num_warmup,
              s.num_samples, s.thin, s.save_warmup, s.refresh, s.stepsize,
              s.stepsize_jitter, s.max_depth, s.delta, s.gamma, s.kappa, s.t0,
-             s.init_buffer, s.term_buffer, s.window, in, log, o.init,
-             o.sample, o.diagnostic, o.metric);
+             s.init_buffer, s.term_buffer, s.window, in, log, o.init, o.sample,
+             o.diagnostic, o.metric);
        }},
   };
 }
@@ -161,8 +160,8 @@ class multi_chain_services : public ::testing::Test {
     return c;
   }
 
-  static std::shared_ptr<velk::io::var_context> metric_of(
-      metric_kind kind, double scale) {
+  static std::shared_ptr<velk::io::var_context> metric_of(metric_kind kind,
+                                                          double scale) {
     if (kind == metric_kind::diag)
       return std::make_shared<velk::io::array_var_context>(
           std::vector<std::string>{"inv_metric"},
@@ -251,8 +250,7 @@ TEST_F(multi_chain_services, chains_are_single_chains_with_their_own_ids) {
     const contexts init = empty_inits(n), metric = metrics(member.metric, n);
     message_log log;
     chain_outputs out(n);
-    EXPECT_EQ(0,
-              member.call(model, n, init, &metric, s, interrupt, log, out));
+    EXPECT_EQ(0, member.call(model, n, init, &metric, s, interrupt, log, out));
     for (std::size_t i = 0; i < n; ++i) {
       SCOPED_TRACE("chain " + std::to_string(i));
       settings single = s;
@@ -261,8 +259,8 @@ TEST_F(multi_chain_services, chains_are_single_chains_with_their_own_ids) {
       chain_outputs single_out(1);
       EXPECT_EQ(0, single_member(member.name)
                        .call(model, *init[i],
-                             metric.empty() ? nullptr : metric[i].get(),
-                             single, single_log, single_out));
+                             metric.empty() ? nullptr : metric[i].get(), single,
+                             single_log, single_out));
       EXPECT_EQ(timeless(single_out.sample_text(0)),
                 timeless(out.sample_text(i)));
       EXPECT_EQ(timeless(single_out.diagnostic_text(0)),
@@ -275,13 +273,12 @@ TEST_F(multi_chain_services, chains_are_single_chains_with_their_own_ids) {
                 count_of(log.messages, prefix + "Iteration:"));
     }
     EXPECT_EQ(n, count_of(log.messages, "Gradient evaluation took"));
-    EXPECT_LT(first_index_of(log.messages, "Adjust your expectations") +
-                  3 * (n - 1),
-              first_index_of(log.messages, "Iteration:") + 1);
+    EXPECT_LT(
+        first_index_of(log.messages, "Adjust your expectations") + 3 * (n - 1),
+        first_index_of(log.messages, "Iteration:") + 1);
     std::size_t last_timing = 0;
     for (std::size_t k = 0; k < log.messages.size(); ++k)
-      if (log.messages[k].find("Gradient evaluation took") !=
-          std::string::npos)
+      if (log.messages[k].find("Gradient evaluation took") != std::string::npos)
         last_timing = k;
     EXPECT_LT(last_timing, first_index_of(log.messages, "Iteration:"));
   }
@@ -290,7 +287,8 @@ TEST_F(multi_chain_services, chains_are_single_chains_with_their_own_ids) {
 // The second of three metrics is unusable: the first two chains are
 // initialised, the reader's lines and one error line follow, the third
 // chain is never initialised and nobody draws.
-TEST_F(multi_chain_services, unusable_metric_of_one_chain_is_78_before_any_draw) {
+TEST_F(multi_chain_services,
+       unusable_metric_of_one_chain_is_78_before_any_draw) {
   for (const multi_member& member : multi_members()) {
     if (member.metric == metric_kind::unit) continue;
     SCOPED_TRACE(member.name);
@@ -304,11 +302,11 @@ TEST_F(multi_chain_services, unusable_metric_of_one_chain_is_78_before_any_draw)
     EXPECT_EQ(78, member.call(model, n, init, &metric, settings(), interrupt,
                               log, out));
     EXPECT_EQ(2u, count_of(log.messages, "Gradient evaluation took"));
-    EXPECT_EQ((std::vector<std::string>{
-                  "error: Inverse Euclidean metric not positive definite.",
-                  "error: Initialization failure"}),
-              std::vector<std::string>(log.messages.end() - 2,
-                                       log.messages.end()));
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "error: Inverse Euclidean metric not positive definite.",
+            "error: Initialization failure"}),
+        std::vector<std::string>(log.messages.end() - 2, log.messages.end()));
     EXPECT_EQ("", out.init_text(2));
     for (std::size_t i = 0; i < n; ++i) EXPECT_EQ("", out.sample_text(i));
   }
@@ -365,8 +363,8 @@ TEST_F(multi_chain_services, failed_step_size_search_of_one_chain_is_70) {
     chain_outputs out(n);
     EXPECT_EQ(70, member.call(model, n, init, &metric, settings(), interrupt,
                               log, out));
-    EXPECT_EQ(1u, count_of(log.messages,
-                           "error: Exception initializing step size."));
+    EXPECT_EQ(
+        1u, count_of(log.messages, "error: Exception initializing step size."));
     EXPECT_NE(std::string::npos, out.sample_text(0).find("Elapsed Time"));
     EXPECT_EQ("", out.sample_text(1));
     EXPECT_NE(std::string::npos, out.sample_text(2).find("Elapsed Time"));
@@ -452,6 +450,54 @@ TEST_F(multi_chain_services, too_few_per_chain_objects_are_refused) {
       ADD_FAILURE() << "no exception";
     } catch (const std::invalid_argument& e) {
       EXPECT_STREQ("initial-value contexts: none for chain 2", e.what());
+    }
+  }
+}
+
+// Without the driver's cap on the scheduler (each test runs as a process
+// of its own), chain tasks could go to worker threads and record on the
+// one tape at once; every chain must run on the calling thread, in order.
+TEST(multi_chain_services_uncapped,
+     chains_sharing_the_tape_run_on_the_calling_thread) {
+  struct thread_recorder : velk::callbacks::interrupt {
+    std::vector<std::thread::id> threads;
+    void operator()() override {
+      threads.push_back(std::this_thread::get_id());
+    }
+  } recorder;
+  for (const multi_member& member : multi_members()) {
+    SCOPED_TRACE(member.name);
+    velk_test::gaussian_model model = velk_test::gaussian_model::independent(
+        Eigen::Vector2d(1, -1), Eigen::Vector2d(1, 2));
+    const std::size_t n = 8;
+    contexts init, metric;
+    for (std::size_t i = 0; i < n; ++i) {
+      init.push_back(std::make_shared<velk::io::empty_var_context>());
+      if (member.metric == metric_kind::diag)
+        metric.push_back(std::make_shared<velk::io::array_var_context>(
+            velk::io::array_var_context({"inv_metric"}, {1.0, 1.0}, {{2}})));
+      if (member.metric == metric_kind::dense)
+        metric.push_back(std::make_shared<velk::io::array_var_context>(
+            velk::io::array_var_context({"inv_metric"}, {1.0, 0.0, 0.0, 1.0},
+                                        {{2, 2}})));
+    }
+    message_log log;
+    chain_outputs out(n);
+    recorder.threads.clear();
+    EXPECT_EQ(0, member.call(model, n, init, &metric, settings(), recorder, log,
+                             out));
+    EXPECT_EQ(n * 47, recorder.threads.size());
+    for (const std::thread::id& id : recorder.threads)
+      EXPECT_EQ(std::this_thread::get_id(), id);
+    std::size_t previous = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::string first = "Chain [" + std::to_string(3 + i) + "] ";
+      std::size_t k = 0;
+      while (k < log.messages.size() &&
+             log.messages[k].find(first) == std::string::npos)
+        ++k;
+      EXPECT_LE(previous, k) << "chain " << i;
+      previous = k;
     }
   }
 }

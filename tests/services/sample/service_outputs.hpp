@@ -5,16 +5,15 @@
 // sampling services, over string streams whose text the tests read back,
 // and the comparisons that ignore what depends on the clock.
 
-#include <velk/callbacks/json_writer.hpp>
-#include <velk/callbacks/unique_stream_writer.hpp>
-#include <velk/callbacks/writer.hpp>
-#include <velk/math/rev/core/init_threadpool_tbb.hpp>
-
 #include <cstddef>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+#include <velk/callbacks/json_writer.hpp>
+#include <velk/callbacks/unique_stream_writer.hpp>
+#include <velk/callbacks/writer.hpp>
+#include <velk/math/rev/core/init_threadpool_tbb.hpp>
 
 namespace velk_test {
 
@@ -76,7 +75,8 @@ inline std::vector<std::string> split_lines(const std::string& text) {
 
 // The lines that hold no clock readings: timing blocks and the gradient
 // timing of the initial-value search are left out.
-inline std::vector<std::string> timeless(const std::vector<std::string>& lines) {
+inline std::vector<std::string> timeless(
+    const std::vector<std::string>& lines) {
   std::vector<std::string> kept;
   for (const std::string& line : lines)
     if (line.find("seconds") == std::string::npos) kept.push_back(line);

@@ -5,22 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <Eigen/Core>
+#include <memory>
 #include <services/message_log.hpp>
 #include <services/sample/service_outputs.hpp>
 #include <services/util/draw_model.hpp>
-#include <support/gaussian_model.hpp>
-
-#include <velk/services/sample/standalone_gqs.hpp>
-#include <velk/services/util/gq_writer.hpp>
-#include <velk/services/util/make_chain_rng.hpp>
-
-#include <Eigen/Core>
-
-#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <support/gaussian_model.hpp>
 #include <vector>
+#include <velk/services/sample/standalone_gqs.hpp>
+#include <velk/services/util/gq_writer.hpp>
+#include <velk/services/util/make_chain_rng.hpp>
 
 namespace {
 
@@ -45,8 +42,8 @@ velk_test::gaussian_model no_quantities() {
 // The rows the generated quantities of draws give with the engine of
 // stream `stream`, as one-column blocks (the multi-chain form).
 std::string expected_block_rows(const velk::model::model_base& model,
-                                const Eigen::MatrixXd& draws,
-                                unsigned int seed, unsigned int stream) {
+                                const Eigen::MatrixXd& draws, unsigned int seed,
+                                unsigned int stream) {
   velk_test::message_log log;
   chain_outputs out(1);
   velk::services::util::gq_writer writer(out.sample[0], log, 2);
@@ -93,8 +90,8 @@ TEST_F(standalone_gqs, single_chain_checks_in_order) {
     SCOPED_TRACE(c.name);
     message_log log;
     chain_outputs out(1);
-    EXPECT_EQ(c.code, standalone_generate(*c.model, c.draws, 99, interrupt,
-                                          log, out.sample[0]));
+    EXPECT_EQ(c.code, standalone_generate(*c.model, c.draws, 99, interrupt, log,
+                                          out.sample[0]));
     EXPECT_EQ(std::vector<std::string>{c.message}, log.messages);
     EXPECT_EQ("", out.sample_text(0));
   }
@@ -107,8 +104,8 @@ TEST_F(standalone_gqs, single_chain_rows_come_from_stream_one) {
   const Eigen::MatrixXd draws = fitted(4);
   message_log log;
   chain_outputs out(1);
-  EXPECT_EQ(0, standalone_generate(model, draws, 99, interrupt, log,
-                                   out.sample[0]));
+  EXPECT_EQ(
+      0, standalone_generate(model, draws, 99, interrupt, log, out.sample[0]));
   const auto lines = split_lines(out.sample_text(0));
   ASSERT_EQ(5u, lines.size());
   EXPECT_EQ("y.1,y.2", lines[0]);
@@ -128,15 +125,16 @@ TEST_F(standalone_gqs, single_chain_unusable_draw_is_65_after_earlier_rows) {
   draws(2, 1) = -1;
   message_log log;
   chain_outputs out(1);
-  EXPECT_EQ(65, standalone_generate(model, draws, 99, interrupt, log,
-                                    out.sample[0]));
+  EXPECT_EQ(
+      65, standalone_generate(model, draws, 99, interrupt, log, out.sample[0]));
   EXPECT_EQ(3u, split_lines(out.sample_text(0)).size());
   ASSERT_GE(log.messages.size(), 2u);
   EXPECT_EQ(0u, log.messages[log.messages.size() - 2].find(
                     "error: unconstraining a draw"));
-  EXPECT_EQ("error: lb_free: Lower bounded variable is -1, but must be "
-            "greater than or equal to 0",
-            log.messages.back());
+  EXPECT_EQ(
+      "error: lb_free: Lower bounded variable is -1, but must be "
+      "greater than or equal to 0",
+      log.messages.back());
 }
 
 TEST_F(standalone_gqs, failure_outside_the_unconstraining_is_70) {
@@ -149,8 +147,8 @@ TEST_F(standalone_gqs, failure_outside_the_unconstraining_is_70) {
   velk_test::draw_model model;
   message_log log;
   chain_outputs out(1);
-  EXPECT_EQ(70,
-            standalone_generate(model, fitted(4), 99, stop, log, out.sample[0]));
+  EXPECT_EQ(
+      70, standalone_generate(model, fitted(4), 99, stop, log, out.sample[0]));
   EXPECT_EQ(std::vector<std::string>{"error: stopped by the user"},
             log.messages);
   EXPECT_EQ(2u, split_lines(out.sample_text(0)).size());
@@ -178,15 +176,22 @@ TEST_F(standalone_gqs, several_chains_check_in_order) {
     std::vector<std::string> headers;  // what each chain's file holds
   };
   const check_case cases[] = {
-      {"no quantities, before the draws", &without_gq,
-       {fitted(0), fitted(0), fitted(0)}, 78,
+      {"no quantities, before the draws",
+       &without_gq,
+       {fitted(0), fitted(0), fitted(0)},
+       78,
        "error: Model doesn't generate any quantities of interest.",
        {"", "", ""}},
-      {"second matrix empty", &with_gq, {fitted(2), fitted(0), fitted(2)}, 65,
+      {"second matrix empty",
+       &with_gq,
+       {fitted(2), fitted(0), fitted(2)},
+       65,
        "error: Empty set of draws from fitted model.",
        {"y.1,y.2\n", "", ""}},
-      {"second matrix one column too many", &with_gq,
-       {fitted(2), fitted(2, 3), fitted(2)}, 65,
+      {"second matrix one column too many",
+       &with_gq,
+       {fitted(2), fitted(2, 3), fitted(2)},
+       65,
        "error: Wrong number of parameter values in draws from fitted model.  "
        "Expecting 2 columns, found 3 columns in draws from chain 1.",
        {"y.1,y.2\n", "", ""}},
@@ -209,8 +214,8 @@ TEST_F(standalone_gqs, several_chains_draw_from_streams_one_up) {
   const std::vector<Eigen::MatrixXd> draws = {fitted(3), fitted(2)};
   message_log log;
   chain_outputs out(2);
-  EXPECT_EQ(0, standalone_generate(model, 2, draws, 99, interrupt, log,
-                                   out.sample));
+  EXPECT_EQ(
+      0, standalone_generate(model, 2, draws, 99, interrupt, log, out.sample));
   for (std::size_t i = 0; i < 2; ++i)
     EXPECT_EQ("y.1,y.2\n" + expected_block_rows(model, draws[i], 99,
                                                 static_cast<unsigned>(i + 1)),
@@ -246,8 +251,8 @@ TEST_F(standalone_gqs, unusable_draw_stops_the_chains_not_yet_done) {
   draws[1](1, 1) = 0;
   message_log log;
   chain_outputs out(3);
-  EXPECT_EQ(65, standalone_generate(model, 3, draws, 99, interrupt, log,
-                                    out.sample));
+  EXPECT_EQ(
+      65, standalone_generate(model, 3, draws, 99, interrupt, log, out.sample));
   EXPECT_EQ(4u, split_lines(out.sample_text(0)).size());
   EXPECT_EQ(2u, split_lines(out.sample_text(1)).size());
   EXPECT_EQ("y.1,y.2\n", out.sample_text(2));
@@ -273,9 +278,9 @@ TEST_F(standalone_gqs, malformed_calls_are_refused) {
   velk_test::draw_model model;
   message_log log;
   chain_outputs out(2);
-  EXPECT_THROW(standalone_generate(model, -1, {}, 99, interrupt, log,
-                                   out.sample),
-               std::invalid_argument);
+  EXPECT_THROW(
+      standalone_generate(model, -1, {}, 99, interrupt, log, out.sample),
+      std::invalid_argument);
   try {
     standalone_generate(model, 2, {fitted(2)}, 99, interrupt, log, out.sample);
     ADD_FAILURE() << "no exception";
