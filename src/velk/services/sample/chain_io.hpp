@@ -65,6 +65,25 @@ std::vector<Base*> borrow_writers(const char* what, std::size_t num_chains,
   return borrowed;
 }
 
+// The contexts and writers every multi-chain service takes.
+template <class InitContext, class InitWriter, class SampleWriter,
+          class DiagnosticWriter>
+chain_io borrow_chain_io(std::size_t num_chains,
+                         const std::vector<InitContext>& init,
+                         std::vector<InitWriter>& init_writer,
+                         std::vector<SampleWriter>& sample_writer,
+                         std::vector<DiagnosticWriter>& diagnostic_writer) {
+  chain_io io;
+  io.init = borrow_contexts("initial-value contexts", num_chains, init);
+  io.init_writer = borrow_writers<callbacks::writer>("init writers", num_chains,
+                                                     init_writer);
+  io.sample_writer = borrow_writers<callbacks::writer>(
+      "sample writers", num_chains, sample_writer);
+  io.diagnostic_writer = borrow_writers<callbacks::writer>(
+      "diagnostic writers", num_chains, diagnostic_writer);
+  return io;
+}
+
 }  // namespace internal
 }  // namespace services
 }  // namespace velk

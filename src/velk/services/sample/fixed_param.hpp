@@ -70,15 +70,8 @@ int fixed_param(model::model_base& model, std::size_t num_chains,
                 std::vector<InitWriter>& init_writer,
                 std::vector<SampleWriter>& sample_writer,
                 std::vector<DiagnosticWriter>& diagnostic_writer) {
-  internal::chain_io io;
-  io.init =
-      internal::borrow_contexts("initial-value contexts", num_chains, init);
-  io.init_writer = internal::borrow_writers<callbacks::writer>(
-      "init writers", num_chains, init_writer);
-  io.sample_writer = internal::borrow_writers<callbacks::writer>(
-      "sample writers", num_chains, sample_writer);
-  io.diagnostic_writer = internal::borrow_writers<callbacks::writer>(
-      "diagnostic writers", num_chains, diagnostic_writer);
+  const internal::chain_io io = internal::borrow_chain_io(
+      num_chains, init, init_writer, sample_writer, diagnostic_writer);
   return internal::fixed_param_chains(model, num_chains, io, random_seed,
                                       first_chain_id, init_radius, num_samples,
                                       num_thin, refresh, interrupt, logger);

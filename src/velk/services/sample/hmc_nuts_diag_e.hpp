@@ -87,17 +87,10 @@ int hmc_nuts_diag_e(model::model_base& model, std::size_t num_chains,
                     std::vector<InitWriter>& init_writer,
                     std::vector<SampleWriter>& sample_writer,
                     std::vector<DiagnosticWriter>& diagnostic_writer) {
-  internal::chain_io io;
-  io.init =
-      internal::borrow_contexts("initial-value contexts", num_chains, init);
+  internal::chain_io io = internal::borrow_chain_io(
+      num_chains, init, init_writer, sample_writer, diagnostic_writer);
   io.inv_metric = internal::borrow_contexts("inverse-metric contexts",
                                             num_chains, init_inv_metric);
-  io.init_writer = internal::borrow_writers<callbacks::writer>(
-      "init writers", num_chains, init_writer);
-  io.sample_writer = internal::borrow_writers<callbacks::writer>(
-      "sample writers", num_chains, sample_writer);
-  io.diagnostic_writer = internal::borrow_writers<callbacks::writer>(
-      "diagnostic writers", num_chains, diagnostic_writer);
   internal::hmc_settings settings(num_warmup, num_samples, num_thin,
                                   save_warmup, refresh, stepsize,
                                   stepsize_jitter);

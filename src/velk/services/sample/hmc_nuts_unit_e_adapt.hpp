@@ -85,15 +85,8 @@ int hmc_nuts_unit_e_adapt(
     std::vector<SampleWriter>& sample_writer,
     std::vector<DiagnosticWriter>& diagnostic_writer,
     std::vector<MetricWriter>& metric_writer) {
-  internal::chain_io io;
-  io.init =
-      internal::borrow_contexts("initial-value contexts", num_chains, init);
-  io.init_writer = internal::borrow_writers<callbacks::writer>(
-      "init writers", num_chains, init_writer);
-  io.sample_writer = internal::borrow_writers<callbacks::writer>(
-      "sample writers", num_chains, sample_writer);
-  io.diagnostic_writer = internal::borrow_writers<callbacks::writer>(
-      "diagnostic writers", num_chains, diagnostic_writer);
+  internal::chain_io io = internal::borrow_chain_io(
+      num_chains, init, init_writer, sample_writer, diagnostic_writer);
   io.metric_writer = internal::borrow_writers<callbacks::structured_writer>(
       "metric writers", num_chains, metric_writer);
   internal::hmc_settings settings(num_warmup, num_samples, num_thin,
