@@ -26,11 +26,12 @@ using text_json_writer = velk::callbacks::json_writer<std::stringstream>;
 // too, so that a test sees the initial values.
 class chain_outputs {
  public:
-  explicit chain_outputs(std::size_t num_chains) {
+  // sig_figs as the driver takes it: -1 keeps the streams' default.
+  explicit chain_outputs(std::size_t num_chains, int sig_figs = -1) {
     for (std::size_t i = 0; i < num_chains; ++i) {
-      init.push_back(make_text(init_streams));
-      sample.push_back(make_text(sample_streams));
-      diagnostic.push_back(make_text(diagnostic_streams));
+      init.push_back(make_text(init_streams, sig_figs));
+      sample.push_back(make_text(sample_streams, sig_figs));
+      diagnostic.push_back(make_text(diagnostic_streams, sig_figs));
       auto metric_stream = std::make_unique<std::stringstream>();
       metric_streams.push_back(metric_stream.get());
       metric.emplace_back(std::move(metric_stream));
@@ -55,8 +56,10 @@ class chain_outputs {
   std::vector<text_json_writer> metric;
 
  private:
-  static text_writer make_text(std::vector<std::stringstream*>& streams) {
+  static text_writer make_text(std::vector<std::stringstream*>& streams,
+                               int sig_figs) {
     auto stream = std::make_unique<std::stringstream>();
+    if (sig_figs >= 0) stream->precision(sig_figs);
     streams.push_back(stream.get());
     return text_writer(std::move(stream), "# ");
   }
