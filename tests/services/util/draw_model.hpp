@@ -15,7 +15,8 @@
 // mu, tau and sigma are written; with other_failure set it raises
 // std::runtime_error. print_text is printed by write_array. short_by drops
 // that many generated quantities from the output while the names keep
-// them.
+// them. unconstrain_array refuses tau <= 0 with std::domain_error after
+// printing unconstrain_text.
 
 #include <boost/random/normal_distribution.hpp>
 #include <cmath>
@@ -40,6 +41,7 @@ class draw_model final : public velk::model::model_base_crtp<draw_model> {
   bool other_failure = false;
   std::size_t short_by = 0;
   std::string print_text;
+  std::string unconstrain_text;
 
   std::size_t num_constrained_params() const { return 2; }
   std::size_t num_transformed_params() const { return 1; }
@@ -106,13 +108,27 @@ class draw_model final : public velk::model::model_base_crtp<draw_model> {
     p.assign(2, 0.0);
   }
   void unconstrain_array(const Eigen::VectorXd& c, Eigen::VectorXd& p,
-                         std::ostream*) const override {
+                         std::ostream* msgs) const override {
+    check_tau(c[1], msgs);
     p = Eigen::VectorXd(2);
     p << c[0], std::log(c[1]);
   }
   void unconstrain_array(const std::vector<double>& c, std::vector<double>& p,
-                         std::ostream*) const override {
+                         std::ostream* msgs) const override {
+    check_tau(c[1], msgs);
     p = {c[0], std::log(c[1])};
+  }
+
+ private:
+  // tau is declared with lower=0; unconstrain_text is printed first.
+  void check_tau(double tau, std::ostream* msgs) const {
+    if (msgs != nullptr && !unconstrain_text.empty()) *msgs << unconstrain_text;
+    if (!(tau > 0)) {
+      std::stringstream msg;
+      msg << "lb_free: Lower bounded variable is " << tau
+          << ", but must be greater than or equal to 0";
+      throw std::domain_error(msg.str());
+    }
   }
 };
 

@@ -1,0 +1,98 @@
+#ifndef VELK_SERVICES_SAMPLE_HMC_NUTS_UNIT_E_HPP
+#define VELK_SERVICES_SAMPLE_HMC_NUTS_UNIT_E_HPP
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+#include <velk/callbacks/interrupt.hpp>
+#include <velk/callbacks/logger.hpp>
+#include <velk/callbacks/writer.hpp>
+#include <velk/io/var_context.hpp>
+#include <velk/model/model_base.hpp>
+#include <velk/services/sample/chain_io.hpp>
+#include <velk/services/sample/hmc_settings.hpp>
+
+namespace velk {
+namespace services {
+
+namespace internal {
+
+// The chains of hmc_nuts_unit_e as gathered by the overloads below.
+int hmc_nuts_unit_e_chains(model::model_base& model, std::size_t num_chains,
+                           const chain_io& io, unsigned int random_seed,
+                           unsigned int first_chain_id, double init_radius,
+                           const hmc_settings& settings,
+                           callbacks::interrupt& interrupt,
+                           callbacks::logger& logger);
+
+}  // namespace internal
+
+namespace sample {
+
+// One chain of the No-U-Turn sampler over the unit Euclidean metric, without
+// adaptation.
+//
+// The engine is seeded with (random_seed, chain); the initial values are found
+// with the Jacobian adjustment, their gradient timing logged, and written to
+// init_writer. stepsize, stepsize_jitter and max_depth are given to the
+// sampler; a setting out of its range keeps the sampler's default.
+//
+// The chain writes its column headers, num_warmup warm-up iterations (their
+// draws when save_warmup), the adaptation block with the step size and inverse
+// metric as they stand, num_samples draws thinned by num_thin and the timing
+// block to sample_writer, and the unconstrained values, momenta and gradients
+// to diagnostic_writer.
+//
+// Returns 0 when the chain ran; 78 when no initial values are found (the
+// message at error level, nothing written to sample_writer); 70 when an
+// exception leaves the chain (the message at error level; rows written so far
+// stay).
+int hmc_nuts_unit_e(model::model_base& model, const io::var_context& init,
+                    unsigned int random_seed, unsigned int chain,
+                    double init_radius, int num_warmup, int num_samples,
+                    int num_thin, bool save_warmup, int refresh,
+                    double stepsize, double stepsize_jitter, int max_depth,
+                    callbacks::interrupt& interrupt, callbacks::logger& logger,
+                    callbacks::writer& init_writer,
+                    callbacks::writer& sample_writer,
+                    callbacks::writer& diagnostic_writer);
+
+// num_chains chains of the above, chain i with id first_chain_id + i, its
+// engine seeded with (random_seed, first_chain_id + i) and element i of every
+// vector; progress lines name the chain. Every chain is set up on the calling
+// thread in order before any runs; then the chains run as the tasks of one
+// parallel loop.
+//
+// One chain is exactly the single-chain service with chain id first_chain_id;
+// no chain does nothing and returns 0. Returns 78, before any chain runs, when
+// setting up a chain fails; otherwise 70 when any chain failed (each failure
+// logged as it happens, the other chains still run to their end), else 0.
+// Vectors shorter than num_chains, or an empty context pointer, raise
+// std::invalid_argument before anything is done.
+template <class InitWriter, class SampleWriter, class DiagnosticWriter>
+int hmc_nuts_unit_e(model::model_base& model, std::size_t num_chains,
+                    const std::vector<std::shared_ptr<io::var_context>>& init,
+                    unsigned int random_seed, unsigned int first_chain_id,
+                    double init_radius, int num_warmup, int num_samples,
+                    int num_thin, bool save_warmup, int refresh,
+                    double stepsize, double stepsize_jitter, int max_depth,
+                    callbacks::interrupt& interrupt, callbacks::logger& logger,
+                    std::vector<InitWriter>& init_writer,
+                    std::vector<SampleWriter>& sample_writer,
+                    std::vector<DiagnosticWriter>& diagnostic_writer) {
+  internal::chain_io io = internal::borrow_chain_io(
+      num_chains, init, init_writer, sample_writer, diagnostic_writer);
+  internal::hmc_settings settings(num_warmup, num_samples, num_thin,
+                                  save_warmup, refresh, stepsize,
+                                  stepsize_jitter);
+  settings.max_depth = max_depth;
+  return internal::hmc_nuts_unit_e_chains(model, num_chains, io, random_seed,
+                                          first_chain_id, init_radius, settings,
+                                          interrupt, logger);
+}
+
+}  // namespace sample
+}  // namespace services
+}  // namespace velk
+
+#endif
