@@ -1,6 +1,6 @@
 // Once the limited-memory history is full, storing a pair reuses the
 // storage of the oldest one: an ordinary update allocates nothing.
-// Replaces malloc, hence a program of its own.
+// Hooks malloc, hence a program of its own.
 #include <velk/optimization/lbfgs_update.hpp>
 
 #include <gtest/gtest.h>
@@ -9,20 +9,18 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstddef>
+
+#include <support/malloc_hook.hpp>
 
 // Every heap allocation reaches malloc (operator new and Eigen's storage
-// alike), so counting malloc counts them all; glibc keeps the real one as
-// __libc_malloc.
+// alike), so counting malloc counts them all.
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
 }  // namespace
 
-extern "C" void* __libc_malloc(std::size_t n);
-extern "C" void* malloc(std::size_t n) {
+void velk_test::on_malloc() {
   if (counting.load(std::memory_order_relaxed)) ++allocations;
-  return __libc_malloc(n);
 }
 
 namespace {
