@@ -60,6 +60,39 @@ TEST(LBFGSUpdate, TwoLoopDirectionIsTheDenseInverseHessianProduct) {
   }
 }
 
+// A full history stores each new pair in the slot of the oldest: the
+// entries stay ordered oldest to newest, and the direction is bit for bit
+// the one of a rule given only the kept pairs.
+TEST(LBFGSUpdate, FullHistoryKeepsTheNewestPairsInOrder) {
+  const int n = 4;
+  const auto pairs = curvature_pairs(n, 9, 17);
+  const Eigen::VectorXd g = Eigen::VectorXd::LinSpaced(n, 1.0, -2.0);
+  for (int history_size : {1, 2, 3, 5}) {
+    SCOPED_TRACE("history size " + std::to_string(history_size));
+    LBFGSUpdate<> rotated(history_size);
+    rotated.update(pairs[0].y, pairs[0].s, true);
+    for (std::size_t k = 1; k < pairs.size(); ++k)
+      rotated.update(pairs[k].y, pairs[k].s);
+    const std::size_t first = pairs.size() - history_size;
+    ASSERT_EQ(static_cast<std::size_t>(history_size), rotated.history.size());
+    for (int k = 0; k < history_size; ++k) {
+      const update_pair& pair = pairs[first + k];
+      EXPECT_EQ(1 / pair.y.dot(pair.s), std::get<0>(rotated.history[k]));
+      EXPECT_EQ(pair.y, std::get<1>(rotated.history[k]));
+      EXPECT_EQ(pair.s, std::get<2>(rotated.history[k]));
+    }
+
+    LBFGSUpdate<> fresh(history_size);
+    fresh.update(pairs[first].y, pairs[first].s, true);
+    for (std::size_t k = first + 1; k < pairs.size(); ++k)
+      fresh.update(pairs[k].y, pairs[k].s);
+    Eigen::VectorXd p_rotated, p_fresh;
+    rotated.search_direction(p_rotated, g);
+    fresh.search_direction(p_fresh, g);
+    EXPECT_EQ(p_fresh, p_rotated);
+  }
+}
+
 TEST(LBFGSUpdate, ResetReturnsTheCurvatureScaleAndKeepsOnePair) {
   const auto pairs = curvature_pairs(4, 4, 3);
   LBFGSUpdate<> rule;

@@ -140,6 +140,68 @@ TEST(WolfeLineSearch, TrialStepsOnQuadratics) {
   }
 }
 
+// phi'(0) = -1; phi(1) = -0.95 with phi'(1) = -0.95 passes the decrease
+// test but not the curvature test (0.95 > 0.9), so the trial expands to 10,
+// where phi'(10) = -0.95 again. Between 2 and 4 phi is -0.7 with slope 0.5:
+// a sufficient decrease, yet above phi(1). Everywhere else phi is -2 with
+// slope 0, which is accepted.
+scripted_objective rise_after_expansion(double phi_10) {
+  return {[=](double a) {
+            if (a == 0) return 0.0;
+            if (a == 1) return -0.95;
+            if (a == 10) return phi_10;
+            return a > 2 && a < 4 ? -0.7 : -2.0;
+          },
+          [](double a) {
+            if (a == 0) return -1.0;
+            if (a == 1 || a == 10) return -0.95;
+            return a > 2 && a < 4 ? 0.5 : 0.0;
+          },
+          {},
+          {}};
+}
+
+// A trial that lies above (or level with) the previous one after an
+// expansion ends the bracketing: the zoom runs with the previous trial 1 as
+// the lo end and 10 as the hi end. Its first cubic step lands in (2, 4),
+// above the lo end's value, so it must become the hi end; the next cubic
+// step, between 1 and it, is accepted. Expanding on, or taking 10 as the lo
+// end, or accepting the first zoom trial gives other trials.
+TEST(WolfeLineSearch, RiseOverThePreviousTrialZoomsBetweenThem) {
+  const struct {
+    const char* name;
+    double phi_10;
+    std::vector<double> trials;
+  } cases[] = {
+      // Cubic steps through (1, -0.95, -0.95) and (10, -0.5, -0.95), then
+      // through (1, -0.95, -0.95) and (2.7751..., -0.7, 0.5).
+      {"rise", -0.5, {1, 10, 2.7751146813122585, 1.5746891091304518}},
+      {"level", -0.95, {1, 10, 2.901923788646683, 1.6264465681115483}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scripted_objective objective = rise_after_expansion(c.phi_10);
+    const search_result r = search(objective, 1);
+    EXPECT_EQ(0, r.code);
+    expect_trials(c.trials, objective.trials, 1e-12);
+    EXPECT_EQ(objective.trials.back(), r.alpha);
+    EXPECT_EQ(-2.0, r.f);
+  }
+}
+
+// With phi'(0) = 0 the decrease test asks only phi(a) <= phi(0): a flat
+// objective passes both conditions at the first trial. The test against
+// the previous value applies only after an expansion, else the start
+// itself would count as a trial to rise over.
+TEST(WolfeLineSearch, StationaryStartAcceptsTheFirstTrial) {
+  scripted_objective objective{
+      [](double) { return 3.0; }, [](double) { return 0.0; }, {}, {}};
+  const search_result r = search(objective, 1e-3);
+  EXPECT_EQ(0, r.code);
+  expect_trials({1e-3}, objective.trials);
+  EXPECT_EQ(1e-3, r.alpha);
+}
+
 TEST(WolfeLineSearch, UnboundedDescentEndsAfterTwentyExpansions) {
   scripted_objective objective{
       [](double a) { return -a; }, [](double) { return -1.0; }, {}, {}};
@@ -289,6 +351,18 @@ TEST(WolfLSZoom, EveryTrialFailingEndsAtTheLowerEnd) {
   // Halving the distance to 0 from 1 until it is below 1e-16.
   EXPECT_LT(r.alpha, 1e-16);
   EXPECT_EQ(objective.trials.back(), 2 * r.alpha);
+}
+
+// A trial with sufficient decrease that lies above the lo end's value
+// becomes the hi end, whatever its slope: here its slope 0.5 would pass the
+// curvature test.
+TEST(WolfLSZoom, TrialAboveTheLoEndBecomesTheHiEnd) {
+  scripted_objective objective = rise_after_expansion(-0.5);
+  const zoom_result r = zoom(objective, 1.0, 10.0);
+  EXPECT_EQ(0, r.code);
+  expect_trials({2.7751146813122585, 1.5746891091304518}, objective.trials,
+                1e-12);
+  EXPECT_EQ(objective.trials.back(), r.alpha);
 }
 
 TEST(WolfLSZoom, BracketNarrowerThanTheMinimumEvaluatesNothing) {

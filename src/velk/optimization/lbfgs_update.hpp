@@ -44,9 +44,19 @@ class LBFGSUpdate {
       history.clear();
     }
     gamma = sy / yy;
-    // A full buffer overwrites its oldest entry in place, reusing the
-    // vectors' storage.
-    history.push_back(UpdateT(1 / sy, yk, sk));
+    if (history.full() && !history.empty()) {
+      // Rotating a full buffer is O(1): the oldest slot becomes the newest
+      // and takes the pair by assignment into its vectors' storage, so a
+      // full history stores a pair without allocating. A single slot is
+      // already both (and rotating to end() is not allowed).
+      if (history.size() > 1) history.rotate(history.begin() + 1);
+      UpdateT& newest = history.back();
+      std::get<0>(newest) = 1 / sy;
+      std::get<1>(newest) = yk;
+      std::get<2>(newest) = sk;
+    } else {
+      history.push_back(UpdateT(1 / sy, yk, sk));
+    }
     return reset_factor;
   }
 

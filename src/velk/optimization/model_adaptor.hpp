@@ -34,53 +34,52 @@ namespace optimization {
 template <typename M, bool jacobian = false>
 class ModelAdaptor {
  public:
-  ModelAdaptor(const M& model, const std::vector<int>& params_i,
+  ModelAdaptor(const M& m, const std::vector<int>& params_i,
                std::ostream* msgs)
-      : model_(model), integer_params_(params_i), messages_(msgs) {}
+      : model(m), integer_params(params_i), messages(msgs) {}
 
   int operator()(const Eigen::Matrix<double, Eigen::Dynamic, 1>& x, double& f,
                  Eigen::Matrix<double, Eigen::Dynamic, 1>& g) {
-    x_values_.resize(x.size());
-    for (Eigen::Index i = 0; i < x.size(); ++i) x_values_[i] = x.coeff(i);
+    x_values.resize(x.size());
+    for (Eigen::Index i = 0; i < x.size(); ++i) x_values[i] = x.coeff(i);
     // Counted before the model runs, so failed evaluations count too.
-    ++evaluation_count_;
+    ++evaluation_count;
 
     double lp;
     try {
-      lp = model::log_prob_grad<true, jacobian>(model_, x_values_,
-                                                integer_params_,
-                                                gradient_values_, messages_);
+      lp = velk::model::log_prob_grad<true, jacobian>(
+          model, x_values, integer_params, gradient_values, messages);
     } catch (const std::domain_error& e) {
-      if (messages_) *messages_ << e.what() << std::endl;
+      if (messages) *messages << e.what() << std::endl;
       return 1;
     }
 
     f = -lp;
-    const Eigen::Index n = static_cast<Eigen::Index>(gradient_values_.size());
+    const Eigen::Index n = static_cast<Eigen::Index>(gradient_values.size());
     if (g.size() != n) g.resize(n);
     // The gradient is tested before the value: a point where both fail
     // reports the gradient.
     for (Eigen::Index i = 0; i < n; ++i) {
-      if (!is_finite(gradient_values_[i])) {
-        if (messages_)
-          *messages_ << "Error evaluating model log probability: "
-                        "Non-finite gradient."
-                     << std::endl;
+      if (!is_finite(gradient_values[i])) {
+        if (messages)
+          *messages << "Error evaluating model log probability: "
+                       "Non-finite gradient."
+                    << std::endl;
         return 3;
       }
-      g.coeffRef(i) = -gradient_values_[i];
+      g.coeffRef(i) = -gradient_values[i];
     }
     if (!is_finite(f)) {
-      if (messages_)
-        *messages_ << "Error evaluating model log probability: "
-                   << "Non-finite function evaluation." << std::endl;
+      if (messages)
+        *messages << "Error evaluating model log probability: "
+                  << "Non-finite function evaluation." << std::endl;
       return 2;
     }
     return 0;
   }
 
   // Calls of the evaluation operator since construction.
-  std::uint64_t evaluations() const { return evaluation_count_; }
+  std::uint64_t evaluations() const { return evaluation_count; }
 
  private:
   // False for NaN and both infinities.
@@ -88,12 +87,12 @@ class ModelAdaptor {
     return std::fabs(v) <= std::numeric_limits<double>::max();
   }
 
-  const M& model_;
-  std::vector<int> integer_params_;
-  std::ostream* messages_;
-  std::vector<double> x_values_;
-  std::vector<double> gradient_values_;
-  std::uint64_t evaluation_count_ = 0;
+  const M& model;
+  std::vector<int> integer_params;
+  std::ostream* messages;
+  std::vector<double> x_values;
+  std::vector<double> gradient_values;
+  std::uint64_t evaluation_count = 0;
 };
 
 }  // namespace optimization

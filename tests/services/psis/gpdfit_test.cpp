@@ -4,6 +4,8 @@
 #include <velk/services/psis/profile_loglikelihood.hpp>
 #include <velk/services/psis/psis_smooth_tail.hpp>
 
+#include "psis_reference.hpp"
+
 #include <boost/random/mixmax.hpp>
 #include <boost/random/uniform_01.hpp>
 
@@ -13,12 +15,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
 using velk::services::psis::internal::gpdfit;
 using velk::services::psis::internal::profile_loglikelihood;
 using velk::services::psis::internal::psis_smooth_tail;
+namespace reference = velk_test::psis_reference;
+
+Eigen::ArrayXd array_of(const std::vector<double>& v) {
+  return Eigen::Map<const Eigen::ArrayXd>(v.data(), v.size());
+}
+
+void expect_close(double expected, double actual, const char* what) {
+  EXPECT_NEAR(expected, actual, 1e-12 * std::max(1.0, std::fabs(expected)))
+      << what;
+}
 
 // n ascending draws of the generalized Pareto distribution with shape k
 // and scale sigma, by inversion: sigma / k * ((1 - u)^-k - 1).
@@ -38,10 +52,12 @@ Eigen::ArrayXd gpd_sample(double k, double sigma, int n, unsigned seed) {
 // Recovery of known shapes and scales. The asymptotic standard deviations
 // of the maximum-likelihood fit are (1 + k) / sqrt(N) for k and
 // sigma * sqrt(2 (1 + k) / N) for sigma; over 50 seeds the fit here comes
-// within 12% of them, and its shrinkage moves k by (0.5 - k) * 10 / (N + 10), below
-// 0.001 at N = 20000. A tolerance of 5 standard deviations per value leaves
-// a fixed-seed test far from the edge while a wrong grid, prior constant or
-// sign misses by much more.
+// within 12% of them, and its shrinkage moves k by (0.5 - k) * 10 / (N + 10),
+// below 0.001 at N = 20000. A tolerance of 5 standard deviations per value
+// leaves a fixed-seed test far from the edge and catches a wrong sign or
+// a fit that ignores the data; with so many exceedances the posterior mean
+// hardly depends on the grid or the prior, which the exact comparisons
+// below pin instead.
 TEST(Gpdfit, RecoversShapeAndScaleOfSimulatedSamples) {
   const int n = 20000;
   struct row { double k, sigma; unsigned seed; };
@@ -55,6 +71,33 @@ TEST(Gpdfit, RecoversShapeAndScaleOfSimulatedSamples) {
     EXPECT_NEAR(fit.second, r.k, 5 * sd_k);
     EXPECT_NEAR(fit.first, r.sigma, 5 * sd_sigma);
   }
+}
+
+// The fit on small fixed samples against the fit written out from its
+// formulas: grid of 30 + floor(sqrt N) points, quartile at the 1-based
+// position floor(N / 4 + 0.5), prior constant 3, shrinkage by 10 pseudo
+// observations. N = 13, 20 and 30 give grids of 33, 34 and 35 points and
+// quartiles at positions 3, 5 and 8. The values for N = 20 are also
+// written down, from an independent evaluation of the same formulas.
+TEST(Gpdfit, MatchesTheFitWrittenOutOnFixedExceedances) {
+  const std::vector<double> n20 = {0.013, 0.041, 0.072, 0.11, 0.15, 0.19, 0.24,
+                                   0.31,  0.37,  0.45,  0.52, 0.63, 0.77, 0.91,
+                                   1.08,  1.32,  1.65,  2.1,  2.9,  4.4};
+  const std::vector<double> n13 = {0.002, 0.005, 0.009, 0.02, 0.035,
+                                   0.06,  0.08,  0.13,  0.2,  0.33,
+                                   0.6,   1.4,   5.0};
+  std::vector<double> n30;
+  for (int i = 1; i <= 30; ++i) n30.push_back(0.1 * i + 0.002 * i * i);
+  for (const auto& x : {n20, n13, n30}) {
+    SCOPED_TRACE(testing::Message() << "N = " << x.size());
+    const auto fit = gpdfit(array_of(x), 30);
+    const reference::gpd_fit expected = reference::gpdfit(x);
+    expect_close(expected.sigma, fit.first, "sigma");
+    expect_close(expected.k, fit.second, "k");
+  }
+  const auto fit = gpdfit(array_of(n20), 30);
+  expect_close(0.5740442242171093, fit.first, "sigma of N = 20");
+  expect_close(0.4594589696117144, fit.second, "k of N = 20");
 }
 
 // With few exceedances the shrinkage towards 0.5 is strong and exact:
@@ -87,6 +130,22 @@ TEST(ProfileLoglikelihood, IsTheProfiledGeneralizedParetoLikelihood) {
       mean_ll += (-std::log(sigma) - (1 / k + 1) * std::log1p(k * x[i] / sigma))
                  / x.size();
     EXPECT_NEAR(got[j], mean_ll, 1e-12) << "b = " << b[j];
+  }
+}
+
+// A fixed tail of 12 log values above the cutoff log 0.05: each smoothed
+// value is the log of the fitted quantile at (i - 0.5) / 12 plus 0.05.
+TEST(PsisSmoothTail, MatchesTheQuantilesWrittenOutOnAFixedTail) {
+  const std::vector<double> tail = {-2.9, -2.75, -2.6, -2.3, -2.1, -1.8,
+                                    -1.5, -1.2,  -0.9, -0.6, -0.3, 0.0};
+  const double cutoff = std::log(0.05);
+  const auto smoothed = psis_smooth_tail(array_of(tail), cutoff);
+  const auto expected = reference::smooth_tail(tail, cutoff);
+  expect_close(expected.second, smoothed.second, "k");
+  ASSERT_EQ(smoothed.first.size(), 12);
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(testing::Message() << "i = " << i);
+    expect_close(expected.first[i], smoothed.first[i], "smoothed value");
   }
 }
 

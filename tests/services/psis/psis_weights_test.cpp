@@ -6,6 +6,8 @@
 #include <velk/services/psis/psis_smooth_tail.hpp>
 #include <velk/services/psis/psis_weights.hpp>
 
+#include "psis_reference.hpp"
+
 #include <boost/random/mixmax.hpp>
 #include <boost/random/normal_distribution.hpp>
 #include <boost/random/uniform_01.hpp>
@@ -14,6 +16,7 @@
 
 #include <Eigen/Core>
 
+#include <algorithm>
 #include <cmath>
 #include <iomanip>
 #include <limits>
@@ -25,9 +28,34 @@
 namespace {
 
 using velk::services::psis::psis_weights;
+using velk::services::psis::internal::pareto_k_warning;
 using velk_test::message_log;
+namespace reference = velk_test::psis_reference;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+std::vector<double> vector_of(const Eigen::ArrayXd& a) {
+  return std::vector<double>(a.data(), a.data() + a.size());
+}
+
+// Every weight against the reference, to 1e-12 of the weight.
+void expect_reference_weights(const Eigen::ArrayXd& r, long tail,
+                              const Eigen::ArrayXd& w) {
+  const reference::weights_result expected
+      = reference::weights(vector_of(r), tail);
+  ASSERT_EQ(static_cast<Eigen::Index>(expected.weights.size()), w.size());
+  for (Eigen::Index i = 0; i < w.size(); ++i)
+    EXPECT_NEAR(expected.weights[i], w[i], 1e-12 * expected.weights[i])
+        << "i = " << i << ", r = " << r[i];
+}
+
+std::string k_warning_text(const std::string& k) {
+  return "warn: Pareto k value (" + k
+         + ") is greater than 0.7. Importance resampling was not able to "
+           "improve the approximation, which may indicate that the "
+           "approximation itself is poor.";
+}
 
 Eigen::ArrayXd normal_ratios(int n, double sd, unsigned seed) {
   boost::random::mixmax rng(0, 1, seed, 0);
@@ -91,13 +119,8 @@ TEST(PsisWeights, FlatTailWarnsAndIsNotSmoothed) {
 TEST(PsisWeights, HeavyTailWarnsWithItsShapeToTwoDigits) {
   const Eigen::ArrayXd r = heavy_tailed_ratios(4000, 1.0, 21);
   const long tail = 189;  // min(3 sqrt(4000), 0.2 * 4000), truncated
-  // The shape the weights see, from the same tail.
-  const Eigen::ArrayXd shifted = r - r.maxCoeff();
-  const auto largest
-      = velk::services::psis::internal::largest_n_elements(shifted, tail + 1);
-  const double k = velk::services::psis::internal::psis_smooth_tail(
-                       largest.first.tail(tail), largest.first[0])
-                       .second;
+  // The shape of the same tail, fitted by the reference.
+  const double k = reference::weights(vector_of(r), tail).k;
   // Pareto ratios of shape 1; the fit of 189 exceedances has sd ~ 0.15.
   ASSERT_GT(k, 0.7);
   ASSERT_LT(k, 1.6);
@@ -105,13 +128,88 @@ TEST(PsisWeights, HeavyTailWarnsWithItsShapeToTwoDigits) {
   k_text << std::setprecision(2) << k;
 
   message_log log;
-  psis_weights(r, tail, log);
+  const Eigen::ArrayXd w = psis_weights(r, tail, log);
   ASSERT_EQ(log.messages.size(), 1u);
-  EXPECT_EQ(log.messages[0],
-            "warn: Pareto k value (" + k_text.str()
-                + ") is greater than 0.7. Importance resampling was not able "
-                  "to improve the approximation, which may indicate that the "
-                  "approximation itself is poor.");
+  EXPECT_EQ(log.messages[0], k_warning_text(k_text.str()));
+  expect_reference_weights(r, tail, w);
+}
+
+// The warning is due for k strictly above 0.7 (never for NaN), with k to
+// two significant digits.
+TEST(PsisWeights, ParetoKWarningTable) {
+  const struct {
+    double k;
+    const char* printed;  // nullptr: no warning
+  } cases[] = {
+      {0.7, nullptr},
+      {std::nextafter(0.7, 0.0), nullptr},
+      {std::nextafter(0.7, 1.0), "0.7"},
+      {0.75, "0.75"},
+      {1.2, "1.2"},
+      {12.345, "12"},
+      {inf, "inf"},
+      {nan, nullptr},
+      {-inf, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "k = " << c.k);
+    const std::string text = pareto_k_warning(c.k);
+    if (c.printed == nullptr)
+      EXPECT_EQ("", text);
+    else
+      EXPECT_EQ(k_warning_text(c.printed), "warn: " + text);
+  }
+}
+
+// Pareto-tailed ratios without noise: the quantiles -c log(1 - u) at
+// u = (i + 0.5) / 100, in a fixed shuffled order. With t = 20 the fitted
+// k is 0.6977 for c = 0.86 and 0.7034 for c = 0.87.
+Eigen::ArrayXd pareto_quantile_ratios(double c) {
+  Eigen::ArrayXd r(100);
+  for (int i = 0; i < 100; ++i)
+    r[(37 * i) % 100] = -c * std::log1p(-(i + 0.5) / 100);
+  return r;
+}
+
+TEST(PsisWeights, ShapeJustAboveThresholdWarnsAndJustBelowDoesNot) {
+  const struct {
+    double c;
+    double k_low, k_high;
+    bool warns;
+  } cases[] = {{0.86, 0.69, 0.7, false}, {0.87, 0.7, 0.71, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "c = " << c.c);
+    const Eigen::ArrayXd r = pareto_quantile_ratios(c.c);
+    const double k = reference::weights(vector_of(r), 20).k;
+    ASSERT_GT(k, c.k_low);
+    ASSERT_LT(k, c.k_high);
+    message_log log;
+    const Eigen::ArrayXd w = psis_weights(r, 20, log);
+    if (c.warns) {
+      ASSERT_EQ(log.messages.size(), 1u);
+      EXPECT_EQ(log.messages[0], k_warning_text("0.7"));
+    } else {
+      EXPECT_TRUE(log.messages.empty()) << log.messages[0];
+    }
+    expect_reference_weights(r, 20, w);
+  }
+}
+
+// Normal ratios with the tail length multi-path Pathfinder takes for 100
+// draws, min(3 sqrt 100, 0.2 * 100) = 20: every weight as the weights
+// written out from their formulas give it.
+TEST(PsisWeights, MatchesTheWeightsWrittenOutOnFixedSeedRatios) {
+  for (unsigned seed : {3u, 14u}) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    const Eigen::ArrayXd r = normal_ratios(100, 1.0, seed);
+    message_log log;
+    const Eigen::ArrayXd w = psis_weights(r, 20, log);
+    EXPECT_TRUE(log.messages.empty()) << log.messages[0];
+    // The tail was smoothed: some weight is not exp(r - max r).
+    const Eigen::ArrayXd unsmoothed = (r - r.maxCoeff()).exp();
+    EXPECT_GT((w != unsmoothed).count(), 0);
+    expect_reference_weights(r, 20, w);
+  }
 }
 
 TEST(PsisWeights, LightTailGivesNoWarning) {
@@ -175,6 +273,92 @@ TEST(PsisWeights, SmoothedWeightsGiveAConsistentImportanceEstimate) {
   message_log log;
   const Eigen::ArrayXd w = psis_weights(r, 189, log);
   EXPECT_NEAR((w * x.square()).sum() / w.sum(), 1.0, 0.1);
+}
+
+std::string too_few_finite_text(int finite, int total, int tail) {
+  return "warn: In PSIS Weight Calculation: Only " + std::to_string(finite)
+         + " of the " + std::to_string(total)
+         + " log ratios are finite, fewer than the " + std::to_string(tail + 1)
+         + " needed for a tail of " + std::to_string(tail)
+         + " and its cutoff. Returning non-pareto smoothed weights.";
+}
+
+// Draws the model rejects carry a log ratio of -inf. With fewer finite
+// ratios than a tail and its cutoff need, a fit would take -inf (or NaN)
+// values and give rejected draws large weights; the weights stay
+// unsmoothed instead, with a warning: -inf draws weigh 0, NaN draws 1.
+TEST(PsisWeights, TooFewFiniteRatiosAreNotSmoothed) {
+  const struct {
+    const char* name;
+    int size;
+    long tail;
+    std::vector<std::pair<int, double>> set;  // the rest are -inf
+    int finite;
+  } cases[] = {
+      {"three finite of thirty", 30, 5, {{1, 0.4}, {7, 0.1}, {20, -0.7}}, 3},
+      {"one short of a cutoff", 30, 5,
+       {{0, 1.0}, {4, 0.5}, {9, 2.0}, {13, -1.0}, {29, 0.0}}, 5},
+      {"twelve finite of a hundred", 100, 20,
+       {{2, -3.0}, {3, -2.5}, {11, -1.0}, {17, 0.5}, {30, 1.5}, {44, -0.2},
+        {51, 0.9}, {60, 2.2}, {71, -4.0}, {80, 0.0}, {93, 1.1}, {99, -1.7}},
+       12},
+      {"NaN in the selection as its cutoff", 30, 5,
+       {{0, nan}, {1, nan}, {2, -0.3}, {5, 0.0}, {6, nan}, {12, -2.0}}, 3},
+      {"every ratio rejected", 30, 5, {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Eigen::ArrayXd r = Eigen::ArrayXd::Constant(c.size, -inf);
+    for (const auto& entry : c.set) r[entry.first] = entry.second;
+    message_log log;
+    const Eigen::ArrayXd w = psis_weights(r, c.tail, log);
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0], too_few_finite_text(c.finite, c.size, c.tail));
+    const double max_r = r.maxCoeff<Eigen::PropagateNumbers>();
+    for (int i = 0; i < c.size; ++i) {
+      if (std::isnan(r[i]) || (std::isinf(max_r) && max_r < 0))
+        EXPECT_EQ(1.0, w[i]) << "i = " << i;
+      else
+        EXPECT_EQ(std::exp(r[i] - max_r), w[i]) << "i = " << i;
+    }
+  }
+}
+
+// Exactly tail + 1 finite ratios give a finite cutoff: the tail is
+// smoothed and the rejected draws keep weight 0.
+TEST(PsisWeights, TailPlusOneFiniteRatiosAreSmoothed) {
+  Eigen::ArrayXd r = Eigen::ArrayXd::Constant(30, -inf);
+  const std::vector<std::pair<int, double>> finite = {
+      {3, -1.0}, {8, 0.6}, {10, -0.2}, {15, 1.9}, {21, 0.2}, {27, 3.0}};
+  for (const auto& entry : finite) r[entry.first] = entry.second;
+  message_log log;
+  const Eigen::ArrayXd w = psis_weights(r, 5, log);
+  expect_reference_weights(r, 5, w);
+  ASSERT_TRUE(std::isfinite(reference::weights(vector_of(r), 5).k));
+  for (int i = 0; i < 30; ++i) {
+    if (std::isinf(r[i])) {
+      EXPECT_EQ(0.0, w[i]) << "i = " << i;
+    }
+  }
+  // Only the shape warning can be due.
+  for (const std::string& m : log.messages)
+    EXPECT_EQ(0u, m.rfind("warn: Pareto k value (", 0)) << m;
+}
+
+// NaN ratios among the first tail + 1 values start in the selection buffer
+// and are pushed out by the finite ones: the tail and its cutoff are those
+// of the finite ratios alone, and the NaN draws keep weight 1.
+TEST(PsisWeights, NanRatiosInTheFirstTailPlusOneLeaveTheTailAlone) {
+  Eigen::ArrayXd r = normal_ratios(100, 1.0, 6);
+  for (int i : {0, 3, 7, 20}) r[i] = nan;
+  r[50] = -inf;
+  message_log log;
+  const Eigen::ArrayXd w = psis_weights(r, 20, log);
+  EXPECT_TRUE(log.messages.empty()) << log.messages[0];
+  expect_reference_weights(r, 20, w);
+  for (int i : {0, 3, 7, 20}) EXPECT_EQ(1.0, w[i]) << "i = " << i;
+  EXPECT_EQ(0.0, w[50]);
+  EXPECT_TRUE(std::isfinite(reference::weights(vector_of(r), 20).k));
 }
 
 TEST(PsisWeights, RejectsArgumentsThatLeaveNoTail) {
