@@ -349,9 +349,11 @@ TEST(adaptive_schedule, unit_e_static_hmc_adapts_the_step_size_only) {
   expect_step_size_only<on<velk::mcmc::adapt_unit_e_static_hmc>>();
 }
 
-// Settings that would wrap around in the schedule's unsigned arithmetic,
-// and a window of 0, are refused when the sampler is configured, whatever
-// the warm-up length; the schedule then stays unset and no window closes.
+// Settings that would wrap around in the schedule's unsigned arithmetic
+// are refused when the sampler is configured, whatever the warm-up length,
+// and so is a window of 0 where it would be stored; the schedule then
+// stays unset and no window closes. A warm-up too short for estimation
+// takes a window of 0 with its usual warning.
 struct bad_window_case {
   long long num_warmup, init_buffer, term_buffer, window;
   const char* message;
@@ -363,8 +365,8 @@ void expect_refused_settings() {
       {1000, 75, 50, 0,
        "set_window_params: window is 0, but must be in the interval [1, "
        "4294967295]"},
-      {10, 75, 50, 0,
-       "set_window_params: window is 0, but must be in the interval [1, "
+      {10, 75, 50, -1,
+       "set_window_params: window is -1, but must be in the interval [1, "
        "4294967295]"},
       {1000, -1, 50, 25,
        "set_window_params: init_buffer is -1, but must be in the interval "
@@ -407,6 +409,18 @@ void expect_refused_settings() {
   Sampler sampler(target(), rng);
   EXPECT_NO_THROW(sampler.set_window_params(
       4294967295LL, 4294967295LL, 4294967295LL, 4294967295LL, logger));
+
+  velk_test::capture_logger short_logger;
+  Sampler short_warmup(target(), rng);
+  EXPECT_NO_THROW(short_warmup.set_window_params(10, 75, 50, 0, short_logger));
+  ASSERT_EQ(short_logger.entries.size(), 3u);
+  EXPECT_EQ(short_logger.entries[1].message,
+            "         performed for num_warmup < 20");
+  const auto metric = short_warmup.z().inv_metric;
+  short_warmup.engage_adaptation();
+  sample s(Eigen::VectorXd::Zero(3), 0, 0);
+  for (int i = 0; i < 10; ++i) s = short_warmup.transition(s, short_logger);
+  EXPECT_EQ(short_warmup.z().inv_metric, metric);
 }
 
 TEST(adaptive_settings, diag_e_nuts_refuses_window_settings_out_of_range) {
