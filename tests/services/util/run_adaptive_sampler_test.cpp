@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <services/message_log.hpp>
 #include <services/util/chain_recorders.hpp>
@@ -16,9 +17,11 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 #include <velk/io/velk_csv_reader.hpp>
 #include <velk/mcmc/adapt_dense_e_nuts.hpp>
+#include <velk/mcmc/adapt_dense_e_static_hmc.hpp>
 #include <velk/mcmc/adapt_diag_e_nuts.hpp>
 #include <velk/mcmc/adapt_diag_e_static_hmc.hpp>
 #include <velk/mcmc/adapt_unit_e_nuts.hpp>
@@ -193,12 +196,107 @@ TEST(run_adaptive_sampler, failure_in_warmup_passes_on) {
   metric_recorder metric;
   message_log log;
   stopping_interrupt interrupt(3);
-  EXPECT_THROW(
-      (void)run_adaptive_sampler(sampler, model, {0.5, -0.2}, 10, 5, 1, 0, true,
-                                 rng, interrupt, log, out, none, metric, 1, 1),
-      std::runtime_error);
+  try {
+    (void)run_adaptive_sampler(sampler, model, {0.5, -0.2}, 10, 5, 1, 0, true,
+                               rng, interrupt, log, out, none, metric, 1, 1);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "interrupted");
+  }
   EXPECT_EQ(out.events, (std::vector<std::string>{"names", "row", "row"}));
   EXPECT_TRUE(metric.calls.empty());
+}
+
+// Runs `act` before iteration `at` (counted from 1).
+struct acting_interrupt : velk::callbacks::interrupt {
+  int at;
+  std::function<void()> act;
+  int calls = 0;
+  acting_interrupt(int at, std::function<void()> act)
+      : at(at), act(std::move(act)) {}
+  void operator()() override {
+    if (++calls == at) act();
+  }
+};
+
+// A closing window whose adaptation step fails ends the chain inside the
+// warm-up transition that closed it (the 15th: 30 iterations, buffers of 5
+// and a window of 10 close one window at counter 14): that draw is not
+// written, and neither the adaptation block nor the metric record is. Two
+// causes: a posterior of scale 1e156, reached with an inverse metric of
+// 1e302 so that the first search succeeds, whose window variance overflows;
+// and a posterior that turns flat just before the window closes, so that
+// the search under the new metric doubles past 1e7.
+template <class Sampler>
+void expect_window_failures() {
+  struct failure_case {
+    const char* name;
+    double scale;       // of the posterior on the unconstrained space
+    double inv_metric;  // times the unit metric, before warm-up
+    bool flat_at_close;
+    const char* message;
+  };
+  const failure_case cases[] = {
+      {"metric overflow", 1e156, 1e302, false,
+       "Numerical overflow in metric adaptation. This occurs when the sampler "
+       "encounters extreme values on the unconstrained space; this may "
+       "happen when the posterior density function is too wide or improper. "
+       "There may be problems with your model specification."},
+      {"search under the new metric", 1, 1, true,
+       "Posterior is improper. Please check your model."},
+  };
+  for (const failure_case& c : cases) {
+    scripted_model model;
+    const double scale = c.scale;
+    model.lp = [scale](const scripted_model::values& x, bool, bool) {
+      double lp = 0;
+      for (double v : x) lp -= 0.5 * (v / scale) * (v / scale);
+      return lp;
+    };
+    // Divided twice: the scale squared overflows.
+    model.grad = [scale](const scripted_model::values& x) {
+      scripted_model::values g(x);
+      for (double& v : g) v = -(v / scale) / scale;
+      return g;
+    };
+    rng_t rng = velk::services::util::make_chain_rng(12, 1);
+    Sampler sampler(model, rng);
+    sampler.set_inv_metric(c.inv_metric * sampler.z().inv_metric);
+    message_log log;
+    sampler.set_window_params(30, 5, 5, 10, log);
+    row_recorder out, diagnostics;
+    metric_recorder metric;
+    acting_interrupt interrupt(15, [&model, &c] {
+      if (!c.flat_at_close) return;
+      model.lp = [](const scripted_model::values&, bool, bool) { return 0.0; };
+      model.grad = [](const scripted_model::values& x) {
+        return scripted_model::values(x.size(), 0.0);
+      };
+    });
+    try {
+      (void)run_adaptive_sampler(sampler, model, {0.5, -0.2, 1}, 30, 5, 1, 0,
+                                 true, rng, interrupt, log, out, diagnostics,
+                                 metric, 1, 1);
+      ADD_FAILURE() << c.name << ": no exception";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message) << c.name;
+    }
+    EXPECT_EQ(interrupt.calls, 15) << c.name;
+    std::vector<std::string> rows_written{"names"};
+    rows_written.insert(rows_written.end(), 14, "row");
+    EXPECT_EQ(out.events, rows_written) << c.name;
+    EXPECT_EQ(diagnostics.events, rows_written) << c.name;
+    EXPECT_TRUE(metric.calls.empty()) << c.name;
+    for (const std::string& m : log.messages)
+      EXPECT_EQ(m.find("error:"), std::string::npos) << c.name << ": " << m;
+  }
+}
+
+TEST(run_adaptive_sampler, diag_e_nuts_failed_window_ends_the_chain) {
+  expect_window_failures<on<velk::mcmc::adapt_diag_e_nuts>>();
+}
+TEST(run_adaptive_sampler, dense_e_static_hmc_failed_window_ends_the_chain) {
+  expect_window_failures<on<velk::mcmc::adapt_dense_e_static_hmc>>();
 }
 
 TEST(run_adaptive_sampler, refuses_settings_it_cannot_run_before_searching) {
