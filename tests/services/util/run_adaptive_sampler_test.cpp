@@ -1,11 +1,13 @@
 // The chain runner for adaptive samplers: a failed first step-size search
-// ends the chain with nothing written and is reported to the caller; the
-// adapted step size and metric reach the output CSV and the metric writer
-// before the first draw; a chain repeats draw for draw from its seed and
-// id.
+// ends the chain with nothing written and is reported to the caller; a
+// failed window ends it inside the closing transition; the adapted step
+// size and metric reach the output CSV and the metric writer before the
+// first draw; a static chain samples with the step count of its last
+// warm-up transition; a chain repeats draw for draw from its seed and id.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -430,6 +432,144 @@ TEST(run_adaptive_sampler, golden_rows) {
   };
   for (std::size_t k = 0; k < draws.size(); ++k)
     expect_row(lines[35 + k], draws[k], 35 + k);
+}
+
+// An adaptive diagonal static chain as the services configure it (step
+// size 1, integration time 1.9, no jitter), with the same re-split warm-up
+// as chain_output, so that a window closes at counter 26. Every row also
+// records the sampler's step count after its transition and adaptation
+// step.
+struct static_chain {
+  struct recorder : row_recorder {
+    const on<velk::mcmc::adapt_diag_e_static_hmc>* sampler = nullptr;
+    std::vector<int> steps;
+    void operator()(const std::vector<double>& row) override {
+      row_recorder::operator()(row);
+      steps.push_back(sampler->get_num_steps());
+    }
+    using row_recorder::operator();
+  };
+
+  static constexpr double int_time = 1.9;
+  draw_model model;
+  rng_t rng = velk::services::util::make_chain_rng(20240601, 1);
+  on<velk::mcmc::adapt_diag_e_static_hmc> sampler{model, rng};
+  recorder out;
+
+  static_chain() {
+    message_log log;
+    sampler.set_stepsize_and_int_time(1, int_time);
+    auto& stepsize = sampler.get_stepsize_adaptation();
+    stepsize.set_mu(std::log(10 * 1.0));
+    stepsize.set_delta(0.8);
+    sampler.set_window_params(30, 75, 50, 25, log);
+    out.sampler = &sampler;
+    velk::callbacks::writer none;
+    velk::callbacks::structured_writer no_record;
+    stopping_interrupt interrupt;
+    EXPECT_TRUE(run_adaptive_sampler(sampler, model, {0.5, -0.2}, 30, 5, 1, 0,
+                                     true, rng, interrupt, log, out, none,
+                                     no_record, 1, 1));
+  }
+};
+
+TEST(run_adaptive_sampler, static_chain_keeps_the_last_warmup_step_count) {
+  static_chain chain;
+  const row_recorder& out = chain.out;
+  ASSERT_EQ(out.rows.size(), 35u);
+  EXPECT_EQ(
+      std::vector<std::string>(out.header.begin(), out.header.begin() + 5),
+      (std::vector<std::string>{"lp__", "accept_stat__", "stepsize__",
+                                "int_time__", "energy__"}));
+  EXPECT_EQ(out.column("int_time__"),
+            std::vector<double>(35, static_chain::int_time));
+
+  // Sampling runs at the averaged step size, which the block reports...
+  const double final_step = chain.sampler.get_nominal_stepsize();
+  EXPECT_EQ(
+      final_step,
+      std::exp(chain.sampler.get_stepsize_adaptation().get_log_step_average()));
+  const std::vector<double> step_sizes = out.column("stepsize__");
+  EXPECT_EQ(std::vector<double>(step_sizes.begin() + 30, step_sizes.end()),
+            std::vector<double>(5, final_step));
+  std::stringstream block;
+  block << "text: Step size = " << final_step;
+  const auto at = std::find(out.events.begin(), out.events.end(),
+                            "text: Adaptation terminated");
+  ASSERT_EQ(at - out.events.begin(), 1 + 30);
+  EXPECT_EQ(*(at + 1), block.str());
+
+  // ... with the step count the last warm-up transition left, which the
+  // final step size alone would not give.
+  const int last_warmup = chain.out.steps[29];
+  EXPECT_EQ(
+      std::vector<int>(chain.out.steps.begin() + 30, chain.out.steps.end()),
+      std::vector<int>(5, last_warmup));
+  EXPECT_NE(static_cast<int>(static_chain::int_time / final_step), last_warmup);
+}
+
+// Golden rows for seed 20240601, chain 1, taken from this implementation
+// once the static kernel, its adaptation and the runner passed their
+// tests: the first warm-up draw, the draw at which the window closes
+// (counter 26) and the three after it, under the new metric and the
+// freshly searched step size, the adaptation block and every draw, each
+// with the step count it left. A change in the order or number of the
+// engine's draws (momenta, acceptance draws, the step-size searches, the
+// generated quantities) changes every later value.
+TEST(run_adaptive_sampler, static_chain_golden_rows) {
+  static_chain chain;
+  const row_recorder& out = chain.out;
+  ASSERT_EQ(out.rows.size(), 35u);
+  const std::vector<std::size_t> kept{0, 26, 27, 28, 29, 30, 31, 32, 33, 34};
+  const std::vector<int> steps{1, 1, 1, 4, 5, 5, 5, 5, 5, 5};
+  const std::vector<std::vector<double>> golden{
+      {-0.195743282397408513, 0.987394305244213455, 1, 1.9,
+       0.223558354922762603, 0.534143694529403801, 0.721914733711048529,
+       1.44382946742209706, -0.291283373046209326, 1.13074575209786587},
+      {-0.968105521321528717, 0.799631340204237984, 2.02095122614451173, 1.9,
+       1.24675052082263793, 1.24323397686820747, 1.86817918023032448,
+       3.73635836046064895, 0.815755845569519966, 0.582860321082238175},
+      {-0.968105521321528717, 0.00338384703174653958, 2.04646222276372702, 1.9,
+       2.16254101935475562, 1.24323397686820747, 1.86817918023032448,
+       3.73635836046064895, 0.040699279885284767, 8.7324418598057072},
+      {-0.968105521321528717, 4.5926331123609216e-151, 4.80811273790184845, 1.9,
+       0.999921256697763328, 1.24323397686820747, 1.86817918023032448,
+       3.73635836046064895, -0.538739868861180415, -1.47077655542103947},
+      {-0.968105521321528717, 0.898224370327500021, 0.474941940925650175, 1.9,
+       4.97995565581448485, 1.24323397686820747, 1.86817918023032448,
+       3.73635836046064895, -5.17523020162531022, -0.193192504214227956},
+      {-0.907879850369835206, 1, 0.727249222277809193, 1.9,
+       0.984099700694459179, -1.19638105930812499, 0.537930528874022484,
+       1.07586105774804497, -1.20018257211408574, -1.29061502535284744},
+      {-0.335581417443113927, 1, 0.727249222277809193, 1.9, 2.03559199854805239,
+       0.553301163965708387, 1.82973179162884758, 3.65946358325769516,
+       -5.2047476758701201, 0.623644382419663801},
+      {-0.340554655416738239, 0.999714123089310736, 0.727249222277809193, 1.9,
+       0.655719393817770113, -0.539886204132111747, 0.535686995213707107,
+       1.07137399042741421, -0.882158603551160159, 0.369525562695742105},
+      {-0.52499055366556413, 0.978593999095313083, 0.727249222277809193, 1.9,
+       0.914577612497567083, 0.79813227197786063, 1.90146433963779216,
+       3.80292867927558431, 3.12794383822685473, -3.68679819741623049},
+      {-0.623118923115204448, 0.98742274826917531, 0.727249222277809193, 1.9,
+       3.99627325477617701, -0.955558497560812126, 0.561475105694193788,
+       1.12295021138838758, -1.2323170137876378, -2.69052132448701364},
+  };
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    const std::vector<double>& row = out.rows[kept[k]];
+    ASSERT_EQ(row.size(), golden[k].size()) << "row " << kept[k];
+    for (std::size_t j = 0; j < row.size(); ++j)
+      EXPECT_NEAR(row[j], golden[k][j], 1e-12 * (1 + std::abs(golden[k][j])))
+          << "row " << kept[k] << " column " << j;
+    EXPECT_EQ(chain.out.steps[kept[k]], steps[k]) << "row " << kept[k];
+  }
+  const auto at = std::find(out.events.begin(), out.events.end(),
+                            "text: Adaptation terminated");
+  ASSERT_LE(at + 4, out.events.end());
+  EXPECT_EQ(std::vector<std::string>(at + 1, at + 4),
+            (std::vector<std::string>{
+                "text: Step size = 0.727249",
+                "text: Diagonal elements of inverse mass matrix:",
+                "text: 0.899178, 0.711507"}));
 }
 
 }  // namespace
