@@ -215,11 +215,19 @@ Eigen::MatrixXd estimate_of(const std::vector<Eigen::VectorXd>& q,
 // window 25) and checks every transition: the metric changes exactly when
 // a window closes, at counters 99, 149, 249, 449 and 949, to the
 // regularised estimate from that window's own draws; the dual averaging
-// then restarts around ten times the freshly searched step size, which is
-// the iterate doubled or halved a whole number of times, and otherwise
-// counts on, its iterate becoming the nominal step size.
+// then restarts around ten times the freshly searched step size, and
+// otherwise counts on, its iterate becoming the nominal step size.
+//
+// The search at a closing window is checked against a probe: a copy of the
+// sampler taken before the transition, with adaptation off, runs the same
+// kernel transition from the same engine state, then gets the new metric
+// and the dual-averaging iterate and searches with init_stepsize. The
+// sampler must end on the probe's step size and leave the engine where the
+// probe left it: the search ran once, under the new metric, from the
+// iterate, after the kernel's draws. Records the doublings (positive) or
+// halvings (negative) of each search in `searches`.
 template <class Sampler>
-void expect_default_schedule() {
+void expect_default_schedule(std::vector<int>& searches) {
   velk_test::capture_logger logger;
   rng_t rng = velk::services::util::make_chain_rng(20240601, 1);
   Sampler sampler(target(), rng);
@@ -238,6 +246,10 @@ void expect_default_schedule() {
   sample s(Eigen::VectorXd::Zero(3), 0, 0);
   for (int i = 0; i < 1000; ++i) {
     const auto metric_before = sampler.z().inv_metric;
+    const rng_t engine_before = rng;
+    const sample s_before = s;
+    // Shares the engine by reference, as the sampler does.
+    Sampler probe(sampler);
     s = sampler.transition(s, logger);
     double iterate = 0;
     reference.learn_stepsize(iterate, s.accept_stat());
@@ -256,9 +268,22 @@ void expect_default_schedule() {
       EXPECT_EQ(adaptation.get_mu(),
                 std::log(10 * sampler.get_nominal_stepsize()))
           << i;
-      const double doublings =
-          std::log2(sampler.get_nominal_stepsize() / iterate);
-      EXPECT_EQ(doublings, std::round(doublings)) << i;
+
+      const rng_t engine_after = rng;
+      rng = engine_before;
+      probe.velk::mcmc::base_adapter::disengage_adaptation();
+      sample t = s_before;
+      t = probe.transition(t, logger);
+      EXPECT_EQ(t.params(), s.params()) << i;
+      probe.set_inv_metric(metric);
+      probe.set_nominal_stepsize(iterate);
+      probe.init_stepsize(logger);
+      EXPECT_EQ(sampler.get_nominal_stepsize(), probe.get_nominal_stepsize())
+          << "window closing at " << i;
+      EXPECT_TRUE(rng == engine_after) << "window closing at " << i;
+      rng = engine_after;
+      searches.push_back(static_cast<int>(
+          std::lround(std::log2(sampler.get_nominal_stepsize() / iterate))));
       reference.set_mu(std::log(10 * sampler.get_nominal_stepsize()));
       reference.restart();
       window_draws.clear();
@@ -276,17 +301,28 @@ void expect_default_schedule() {
   EXPECT_EQ(logger.count("error"), 0);
 }
 
+// The searches of this seed are pinned as well, so that a search that never
+// moves the step size cannot pass by agreeing with a probe that shares its
+// fault.
 TEST(adaptive_schedule, diag_e_nuts_installs_each_window_estimate) {
-  expect_default_schedule<on<velk::mcmc::adapt_diag_e_nuts>>();
+  std::vector<int> searches;
+  expect_default_schedule<on<velk::mcmc::adapt_diag_e_nuts>>(searches);
+  EXPECT_EQ(searches, (std::vector<int>{2, 1, -1, 1, -1}));
 }
 TEST(adaptive_schedule, dense_e_nuts_installs_each_window_estimate) {
-  expect_default_schedule<on<velk::mcmc::adapt_dense_e_nuts>>();
+  std::vector<int> searches;
+  expect_default_schedule<on<velk::mcmc::adapt_dense_e_nuts>>(searches);
+  EXPECT_EQ(searches, (std::vector<int>{2, -1, -1, 0, 0}));
 }
 TEST(adaptive_schedule, diag_e_static_hmc_installs_each_window_estimate) {
-  expect_default_schedule<on<velk::mcmc::adapt_diag_e_static_hmc>>();
+  std::vector<int> searches;
+  expect_default_schedule<on<velk::mcmc::adapt_diag_e_static_hmc>>(searches);
+  EXPECT_EQ(searches, (std::vector<int>{2, -2, -2, 0, 0}));
 }
 TEST(adaptive_schedule, dense_e_static_hmc_installs_each_window_estimate) {
-  expect_default_schedule<on<velk::mcmc::adapt_dense_e_static_hmc>>();
+  std::vector<int> searches;
+  expect_default_schedule<on<velk::mcmc::adapt_dense_e_static_hmc>>(searches);
+  EXPECT_EQ(searches, (std::vector<int>{2, 1, 0, -1, -2}));
 }
 
 // The unit metric has no windows: warm-up changes the step size only and
@@ -313,9 +349,11 @@ TEST(adaptive_schedule, unit_e_static_hmc_adapts_the_step_size_only) {
   expect_step_size_only<on<velk::mcmc::adapt_unit_e_static_hmc>>();
 }
 
-// Settings that would wrap around in the schedule's unsigned arithmetic,
-// and a window of 0, are refused when the sampler is configured, whatever
-// the warm-up length; the schedule then stays unset and no window closes.
+// Settings that would wrap around in the schedule's unsigned arithmetic
+// are refused when the sampler is configured, whatever the warm-up length,
+// and so is a window of 0 where it would be stored; the schedule then
+// stays unset and no window closes. A warm-up too short for estimation
+// takes a window of 0 with its usual warning.
 struct bad_window_case {
   long long num_warmup, init_buffer, term_buffer, window;
   const char* message;
@@ -327,8 +365,8 @@ void expect_refused_settings() {
       {1000, 75, 50, 0,
        "set_window_params: window is 0, but must be in the interval [1, "
        "4294967295]"},
-      {10, 75, 50, 0,
-       "set_window_params: window is 0, but must be in the interval [1, "
+      {10, 75, 50, -1,
+       "set_window_params: window is -1, but must be in the interval [1, "
        "4294967295]"},
       {1000, -1, 50, 25,
        "set_window_params: init_buffer is -1, but must be in the interval "
@@ -371,6 +409,18 @@ void expect_refused_settings() {
   Sampler sampler(target(), rng);
   EXPECT_NO_THROW(sampler.set_window_params(
       4294967295LL, 4294967295LL, 4294967295LL, 4294967295LL, logger));
+
+  velk_test::capture_logger short_logger;
+  Sampler short_warmup(target(), rng);
+  EXPECT_NO_THROW(short_warmup.set_window_params(10, 75, 50, 0, short_logger));
+  ASSERT_EQ(short_logger.entries.size(), 3u);
+  EXPECT_EQ(short_logger.entries[1].message,
+            "         performed for num_warmup < 20");
+  const auto metric = short_warmup.z().inv_metric;
+  short_warmup.engage_adaptation();
+  sample s(Eigen::VectorXd::Zero(3), 0, 0);
+  for (int i = 0; i < 10; ++i) s = short_warmup.transition(s, short_logger);
+  EXPECT_EQ(short_warmup.z().inv_metric, metric);
 }
 
 TEST(adaptive_settings, diag_e_nuts_refuses_window_settings_out_of_range) {

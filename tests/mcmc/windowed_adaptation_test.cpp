@@ -97,9 +97,13 @@ TEST(WindowedAdaptation, WindowEndsForATableOfSettings) {
       // Too short for the buffers: re-split 15%/75%/10%.
       {20, 75, 50, 25, 3, {17}},
       {100, 75, 50, 25, 15, {89}},
-      // No estimation below 20 iterations: no window ever closes.
+      // No estimation below 20 iterations: no window ever closes, and the
+      // window, stored nowhere, may be 0.
       {19, 75, 50, 25, 0, {}},
       {0, 75, 50, 25, 0, {}},
+      {10, 75, 50, 0, 0, {}},
+      // A re-split replaces a zero window.
+      {20, 75, 50, 0, 3, {17}},
       // Empty buffers are sound: estimation starts at the first call, or
       // runs to the last one.
       {200, 0, 50, 25, 0, {24, 149}},
@@ -211,9 +215,11 @@ struct refusal_case {
   std::string message;
 };
 
-// A zero window would close before its first draw and never advance,
-// leaving a metric of 0.001; negative settings and those of 2^32 or more
-// would wrap around in the schedule's 32-bit arithmetic.
+// A stored zero window would close before its first draw and never
+// advance, leaving a metric of 0.001 (it is stored when the given stages
+// fit, exactly at 125); negative settings and those of 2^32 or more would
+// wrap around in the schedule's 32-bit arithmetic, and are refused however
+// short the warm-up.
 TEST(WindowedAdaptation, RefusesSettingsThatBreakTheSchedule) {
   const long long two32 = 4294967296LL;
   const std::string range = ", but must be in the interval [0, 4294967295]";
@@ -221,9 +227,13 @@ TEST(WindowedAdaptation, RefusesSettingsThatBreakTheSchedule) {
       {1000, 75, 50, 0,
        "set_window_params: window is 0, but must be in the interval "
        "[1, 4294967295]"},
-      {10, 75, 50, 0,
+      {125, 75, 50, 0,
        "set_window_params: window is 0, but must be in the interval "
        "[1, 4294967295]"},
+      {10, 75, 50, -1,
+       "set_window_params: window is -1, but must be in the interval "
+       "[1, 4294967295]"},
+      {10, -1, 50, 25, "set_window_params: init_buffer is -1" + range},
       {1000, 75, 50, -25,
        "set_window_params: window is -25, but must be in the interval "
        "[1, 4294967295]"},

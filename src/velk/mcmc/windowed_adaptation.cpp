@@ -21,9 +21,9 @@ constexpr long long max_setting = std::numeric_limits<std::uint32_t>::max();
 }
 
 // A negative setting or one of 2^32 or more would wrap around in the
-// schedule's unsigned arithmetic; a zero window would close before any draw
-// and leave the schedule stuck. Both are refused here rather than turned
-// into a degenerate metric.
+// schedule's unsigned arithmetic; a stored zero window would close before
+// any draw and leave the schedule stuck. Both are refused rather than
+// turned into a degenerate metric.
 void check_setting(const char* name, long long value, long long low) {
   if (value < low || value > max_setting) throw_bad_setting(name, value, low);
 }
@@ -48,7 +48,11 @@ void windowed_adaptation::set_window_params(long long warmup, long long init,
   check_setting("num_warmup", warmup, 0);
   check_setting("init_buffer", init, 0);
   check_setting("term_buffer", term, 0);
-  check_setting("window", window, 1);
+  // A zero window matters only where it is stored, below: a short warm-up
+  // estimates nothing and a re-split replaces it. The message names the
+  // bound that a stored window must meet.
+  if (window < 0 || window > max_setting)
+    throw_bad_setting("window", window, 1);
 
   if (warmup < 20) {
     logger.info("WARNING: No " + estimator_name + " estimation is");
@@ -57,10 +61,13 @@ void windowed_adaptation::set_window_params(long long warmup, long long init,
     return;
   }
 
-  num_warmup = static_cast<std::uint32_t>(warmup);
   // Summed in 64 bits: each term is below 2^32, so the sum cannot wrap and
   // oversized buffers take the re-split instead of a bogus schedule.
-  if (warmup < init + term + window) {
+  const bool resplit = warmup < init + term + window;
+  if (!resplit) check_setting("window", window, 1);
+
+  num_warmup = static_cast<std::uint32_t>(warmup);
+  if (resplit) {
     logger.info("WARNING: There aren't enough warmup iterations to fit the");
     logger.info(
         std::string("         three stages of adaptation as currently") +

@@ -24,11 +24,12 @@ class windowed_adaptation : public base_adaptation {
   explicit windowed_adaptation(std::string name);
 
   // Sets the schedule and restarts it. Every value must fit an unsigned
-  // 32-bit integer and window must be at least 1; otherwise
-  // std::invalid_argument names the setting and its value, and the schedule
-  // is unchanged. With num_warmup < 20 no estimation is done; when the three
-  // stages do not fit in num_warmup they are re-split 15%/75%/10%. Both
-  // cases are announced through the logger at info level.
+  // 32-bit integer, and a window that is stored as given must be at least
+  // 1; otherwise std::invalid_argument names the setting and its value, and
+  // the schedule is unchanged. With num_warmup < 20 no estimation is done
+  // and nothing is stored; when the three stages do not fit in num_warmup
+  // they are re-split 15%/75%/10%, the given window aside. Both cases are
+  // announced through the logger at info level.
   void set_window_params(long long num_warmup, long long init_buffer,
                          long long term_buffer, long long base_window,
                          callbacks::logger& logger);

@@ -67,6 +67,47 @@ TEST(gq_writer, eigen_draw_is_written_as_one_matrix_line) {
   EXPECT_EQ(out.lines(), (std::vector<std::string>{row.str()}));
 }
 
+// A model that writes fewer generated quantities than it names, or none,
+// still gives one row per draw, as wide as the header: a dropped row would
+// no longer line up with the fitted draws.
+TEST(gq_writer, short_and_empty_outputs_are_completed_to_the_header) {
+  struct short_case {
+    std::size_t short_by;
+    bool eigen;
+    const char* after_y1;  // what follows the first value, or the whole row
+  };
+  const short_case cases[] = {
+      {1, false, ",nan"},
+      {1, true, ", nan"},
+      {2, false, "nan,nan"},
+      {2, true, "nan, nan"},
+  };
+  for (const short_case& c : cases) {
+    draw_model model;
+    model.short_by = c.short_by;
+    rng_t rng = velk::services::util::make_chain_rng(9, 1);
+    const std::vector<double> y = expected_y(rng);
+    string_writer out(18);
+    message_log log;
+    gq_writer writer(out, log, 2);
+    writer.write_gq_names(model);
+    if (c.eigen) {
+      Eigen::VectorXd draw(2);
+      draw << 0.5, -0.2;
+      writer.write_gq_values(model, rng, draw);
+    } else {
+      std::vector<double> draw{0.5, -0.2};
+      writer.write_gq_values(model, rng, draw);
+    }
+    std::stringstream row;
+    row.precision(18);
+    if (c.short_by == 1) row << y[0];
+    row << c.after_y1;
+    EXPECT_EQ(out.lines(), (std::vector<std::string>{"y.1,y.2", row.str()}))
+        << "short by " << c.short_by << (c.eigen ? ", Eigen draw" : "");
+  }
+}
+
 TEST(gq_writer, domain_error_writes_nan_and_logs_the_reason) {
   draw_model model;
   model.gq_fail_above = 0;

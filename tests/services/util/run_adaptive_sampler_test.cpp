@@ -1,12 +1,15 @@
 // The chain runner for adaptive samplers: a failed first step-size search
-// ends the chain with nothing written and is reported to the caller; the
-// adapted step size and metric reach the output CSV and the metric writer
-// before the first draw; a chain repeats draw for draw from its seed and
-// id.
+// ends the chain with nothing written and is reported to the caller; a
+// failed window ends it inside the closing transition; the adapted step
+// size and metric reach the output CSV and the metric writer before the
+// first draw; a static chain samples with the step count of its last
+// warm-up transition; a chain repeats draw for draw from its seed and id.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <services/message_log.hpp>
 #include <services/util/chain_recorders.hpp>
@@ -16,9 +19,11 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 #include <velk/io/velk_csv_reader.hpp>
 #include <velk/mcmc/adapt_dense_e_nuts.hpp>
+#include <velk/mcmc/adapt_dense_e_static_hmc.hpp>
 #include <velk/mcmc/adapt_diag_e_nuts.hpp>
 #include <velk/mcmc/adapt_diag_e_static_hmc.hpp>
 #include <velk/mcmc/adapt_unit_e_nuts.hpp>
@@ -193,12 +198,107 @@ TEST(run_adaptive_sampler, failure_in_warmup_passes_on) {
   metric_recorder metric;
   message_log log;
   stopping_interrupt interrupt(3);
-  EXPECT_THROW(
-      (void)run_adaptive_sampler(sampler, model, {0.5, -0.2}, 10, 5, 1, 0, true,
-                                 rng, interrupt, log, out, none, metric, 1, 1),
-      std::runtime_error);
+  try {
+    (void)run_adaptive_sampler(sampler, model, {0.5, -0.2}, 10, 5, 1, 0, true,
+                               rng, interrupt, log, out, none, metric, 1, 1);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "interrupted");
+  }
   EXPECT_EQ(out.events, (std::vector<std::string>{"names", "row", "row"}));
   EXPECT_TRUE(metric.calls.empty());
+}
+
+// Runs `act` before iteration `at` (counted from 1).
+struct acting_interrupt : velk::callbacks::interrupt {
+  int at;
+  std::function<void()> act;
+  int calls = 0;
+  acting_interrupt(int at, std::function<void()> act)
+      : at(at), act(std::move(act)) {}
+  void operator()() override {
+    if (++calls == at) act();
+  }
+};
+
+// A closing window whose adaptation step fails ends the chain inside the
+// warm-up transition that closed it (the 15th: 30 iterations, buffers of 5
+// and a window of 10 close one window at counter 14): that draw is not
+// written, and neither the adaptation block nor the metric record is. Two
+// causes: a posterior of scale 1e156, reached with an inverse metric of
+// 1e302 so that the first search succeeds, whose window variance overflows;
+// and a posterior that turns flat just before the window closes, so that
+// the search under the new metric doubles past 1e7.
+template <class Sampler>
+void expect_window_failures() {
+  struct failure_case {
+    const char* name;
+    double scale;       // of the posterior on the unconstrained space
+    double inv_metric;  // times the unit metric, before warm-up
+    bool flat_at_close;
+    const char* message;
+  };
+  const failure_case cases[] = {
+      {"metric overflow", 1e156, 1e302, false,
+       "Numerical overflow in metric adaptation. This occurs when the sampler "
+       "encounters extreme values on the unconstrained space; this may "
+       "happen when the posterior density function is too wide or improper. "
+       "There may be problems with your model specification."},
+      {"search under the new metric", 1, 1, true,
+       "Posterior is improper. Please check your model."},
+  };
+  for (const failure_case& c : cases) {
+    scripted_model model;
+    const double scale = c.scale;
+    model.lp = [scale](const scripted_model::values& x, bool, bool) {
+      double lp = 0;
+      for (double v : x) lp -= 0.5 * (v / scale) * (v / scale);
+      return lp;
+    };
+    // Divided twice: the scale squared overflows.
+    model.grad = [scale](const scripted_model::values& x) {
+      scripted_model::values g(x);
+      for (double& v : g) v = -(v / scale) / scale;
+      return g;
+    };
+    rng_t rng = velk::services::util::make_chain_rng(12, 1);
+    Sampler sampler(model, rng);
+    sampler.set_inv_metric(c.inv_metric * sampler.z().inv_metric);
+    message_log log;
+    sampler.set_window_params(30, 5, 5, 10, log);
+    row_recorder out, diagnostics;
+    metric_recorder metric;
+    acting_interrupt interrupt(15, [&model, &c] {
+      if (!c.flat_at_close) return;
+      model.lp = [](const scripted_model::values&, bool, bool) { return 0.0; };
+      model.grad = [](const scripted_model::values& x) {
+        return scripted_model::values(x.size(), 0.0);
+      };
+    });
+    try {
+      (void)run_adaptive_sampler(sampler, model, {0.5, -0.2, 1}, 30, 5, 1, 0,
+                                 true, rng, interrupt, log, out, diagnostics,
+                                 metric, 1, 1);
+      ADD_FAILURE() << c.name << ": no exception";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message) << c.name;
+    }
+    EXPECT_EQ(interrupt.calls, 15) << c.name;
+    std::vector<std::string> rows_written{"names"};
+    rows_written.insert(rows_written.end(), 14, "row");
+    EXPECT_EQ(out.events, rows_written) << c.name;
+    EXPECT_EQ(diagnostics.events, rows_written) << c.name;
+    EXPECT_TRUE(metric.calls.empty()) << c.name;
+    for (const std::string& m : log.messages)
+      EXPECT_EQ(m.find("error:"), std::string::npos) << c.name << ": " << m;
+  }
+}
+
+TEST(run_adaptive_sampler, diag_e_nuts_failed_window_ends_the_chain) {
+  expect_window_failures<on<velk::mcmc::adapt_diag_e_nuts>>();
+}
+TEST(run_adaptive_sampler, dense_e_static_hmc_failed_window_ends_the_chain) {
+  expect_window_failures<on<velk::mcmc::adapt_dense_e_static_hmc>>();
 }
 
 TEST(run_adaptive_sampler, refuses_settings_it_cannot_run_before_searching) {
@@ -332,6 +432,144 @@ TEST(run_adaptive_sampler, golden_rows) {
   };
   for (std::size_t k = 0; k < draws.size(); ++k)
     expect_row(lines[35 + k], draws[k], 35 + k);
+}
+
+// An adaptive diagonal static chain as the services configure it (step
+// size 1, integration time 1.9, no jitter), with the same re-split warm-up
+// as chain_output, so that a window closes at counter 26. Every row also
+// records the sampler's step count after its transition and adaptation
+// step.
+struct static_chain {
+  struct recorder : row_recorder {
+    const on<velk::mcmc::adapt_diag_e_static_hmc>* sampler = nullptr;
+    std::vector<int> steps;
+    void operator()(const std::vector<double>& row) override {
+      row_recorder::operator()(row);
+      steps.push_back(sampler->get_num_steps());
+    }
+    using row_recorder::operator();
+  };
+
+  static constexpr double int_time = 1.9;
+  draw_model model;
+  rng_t rng = velk::services::util::make_chain_rng(20240601, 1);
+  on<velk::mcmc::adapt_diag_e_static_hmc> sampler{model, rng};
+  recorder out;
+
+  static_chain() {
+    message_log log;
+    sampler.set_stepsize_and_int_time(1, int_time);
+    auto& stepsize = sampler.get_stepsize_adaptation();
+    stepsize.set_mu(std::log(10 * 1.0));
+    stepsize.set_delta(0.8);
+    sampler.set_window_params(30, 75, 50, 25, log);
+    out.sampler = &sampler;
+    velk::callbacks::writer none;
+    velk::callbacks::structured_writer no_record;
+    stopping_interrupt interrupt;
+    EXPECT_TRUE(run_adaptive_sampler(sampler, model, {0.5, -0.2}, 30, 5, 1, 0,
+                                     true, rng, interrupt, log, out, none,
+                                     no_record, 1, 1));
+  }
+};
+
+TEST(run_adaptive_sampler, static_chain_keeps_the_last_warmup_step_count) {
+  static_chain chain;
+  const row_recorder& out = chain.out;
+  ASSERT_EQ(out.rows.size(), 35u);
+  EXPECT_EQ(
+      std::vector<std::string>(out.header.begin(), out.header.begin() + 5),
+      (std::vector<std::string>{"lp__", "accept_stat__", "stepsize__",
+                                "int_time__", "energy__"}));
+  EXPECT_EQ(out.column("int_time__"),
+            std::vector<double>(35, static_chain::int_time));
+
+  // Sampling runs at the averaged step size, which the block reports...
+  const double final_step = chain.sampler.get_nominal_stepsize();
+  EXPECT_EQ(
+      final_step,
+      std::exp(chain.sampler.get_stepsize_adaptation().get_log_step_average()));
+  const std::vector<double> step_sizes = out.column("stepsize__");
+  EXPECT_EQ(std::vector<double>(step_sizes.begin() + 30, step_sizes.end()),
+            std::vector<double>(5, final_step));
+  std::stringstream block;
+  block << "text: Step size = " << final_step;
+  const auto at = std::find(out.events.begin(), out.events.end(),
+                            "text: Adaptation terminated");
+  ASSERT_EQ(at - out.events.begin(), 1 + 30);
+  EXPECT_EQ(*(at + 1), block.str());
+
+  // ... with the step count the last warm-up transition left, which the
+  // final step size alone would not give.
+  const int last_warmup = chain.out.steps[29];
+  EXPECT_EQ(
+      std::vector<int>(chain.out.steps.begin() + 30, chain.out.steps.end()),
+      std::vector<int>(5, last_warmup));
+  EXPECT_NE(static_cast<int>(static_chain::int_time / final_step), last_warmup);
+}
+
+// Golden rows for seed 20240601, chain 1, taken from this implementation
+// once the static kernel, its adaptation and the runner passed their
+// tests: the first warm-up draw, the draw at which the window closes
+// (counter 26) and the three after it, under the new metric and the
+// freshly searched step size, the adaptation block and every draw, each
+// with the step count it left. A change in the order or number of the
+// engine's draws (momenta, acceptance draws, the step-size searches, the
+// generated quantities) changes every later value.
+TEST(run_adaptive_sampler, static_chain_golden_rows) {
+  static_chain chain;
+  const row_recorder& out = chain.out;
+  ASSERT_EQ(out.rows.size(), 35u);
+  const std::vector<std::size_t> kept{0, 26, 27, 28, 29, 30, 31, 32, 33, 34};
+  const std::vector<int> steps{1, 1, 1, 4, 5, 5, 5, 5, 5, 5};
+  const std::vector<std::vector<double>> golden{
+      {-0.195743282397408513, 0.987394305244213455, 1, 1.9,
+       0.223558354922762603, 0.534143694529403801, 0.721914733711048529,
+       1.44382946742209706, -0.291283373046209326, 1.13074575209786587},
+      {-0.968105521321528717, 0.799631340204237984, 2.02095122614451173, 1.9,
+       1.24675052082263793, 1.24323397686820747, 1.86817918023032448,
+       3.73635836046064895, 0.815755845569519966, 0.582860321082238175},
+      {-0.968105521321528717, 0.00338384703174653958, 2.04646222276372702, 1.9,
+       2.16254101935475562, 1.24323397686820747, 1.86817918023032448,
+       3.73635836046064895, 0.040699279885284767, 8.7324418598057072},
+      {-0.968105521321528717, 4.5926331123609216e-151, 4.80811273790184845, 1.9,
+       0.999921256697763328, 1.24323397686820747, 1.86817918023032448,
+       3.73635836046064895, -0.538739868861180415, -1.47077655542103947},
+      {-0.968105521321528717, 0.898224370327500021, 0.474941940925650175, 1.9,
+       4.97995565581448485, 1.24323397686820747, 1.86817918023032448,
+       3.73635836046064895, -5.17523020162531022, -0.193192504214227956},
+      {-0.907879850369835206, 1, 0.727249222277809193, 1.9,
+       0.984099700694459179, -1.19638105930812499, 0.537930528874022484,
+       1.07586105774804497, -1.20018257211408574, -1.29061502535284744},
+      {-0.335581417443113927, 1, 0.727249222277809193, 1.9, 2.03559199854805239,
+       0.553301163965708387, 1.82973179162884758, 3.65946358325769516,
+       -5.2047476758701201, 0.623644382419663801},
+      {-0.340554655416738239, 0.999714123089310736, 0.727249222277809193, 1.9,
+       0.655719393817770113, -0.539886204132111747, 0.535686995213707107,
+       1.07137399042741421, -0.882158603551160159, 0.369525562695742105},
+      {-0.52499055366556413, 0.978593999095313083, 0.727249222277809193, 1.9,
+       0.914577612497567083, 0.79813227197786063, 1.90146433963779216,
+       3.80292867927558431, 3.12794383822685473, -3.68679819741623049},
+      {-0.623118923115204448, 0.98742274826917531, 0.727249222277809193, 1.9,
+       3.99627325477617701, -0.955558497560812126, 0.561475105694193788,
+       1.12295021138838758, -1.2323170137876378, -2.69052132448701364},
+  };
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    const std::vector<double>& row = out.rows[kept[k]];
+    ASSERT_EQ(row.size(), golden[k].size()) << "row " << kept[k];
+    for (std::size_t j = 0; j < row.size(); ++j)
+      EXPECT_NEAR(row[j], golden[k][j], 1e-12 * (1 + std::abs(golden[k][j])))
+          << "row " << kept[k] << " column " << j;
+    EXPECT_EQ(chain.out.steps[kept[k]], steps[k]) << "row " << kept[k];
+  }
+  const auto at = std::find(out.events.begin(), out.events.end(),
+                            "text: Adaptation terminated");
+  ASSERT_LE(at + 4, out.events.end());
+  EXPECT_EQ(std::vector<std::string>(at + 1, at + 4),
+            (std::vector<std::string>{
+                "text: Step size = 0.727249",
+                "text: Diagonal elements of inverse mass matrix:",
+                "text: 0.899178, 0.711507"}));
 }
 
 }  // namespace

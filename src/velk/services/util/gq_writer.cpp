@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <exception>
+#include <limits>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -44,7 +45,8 @@ gq_writer::gq_writer(callbacks::writer& sample_writer,
                      callbacks::logger& logger, int parameter_column_count)
     : sample_writer(sample_writer),
       logger(logger),
-      parameter_column_count(parameter_column_count) {}
+      parameter_column_count(parameter_column_count),
+      gq_column_count(0) {}
 
 void gq_writer::write_gq_names(const model::model_base& model) {
   std::vector<std::string> names;
@@ -52,6 +54,7 @@ void gq_writer::write_gq_names(const model::model_base& model) {
   const std::size_t first =
       std::min(names.size(),
                static_cast<std::size_t>(std::max(parameter_column_count, 0)));
+  gq_column_count = names.size() - first;
   sample_writer(std::vector<std::string>(names.begin() + first, names.end()));
 }
 
@@ -68,7 +71,10 @@ void gq_writer::write_gq_values(const model::model_base& model,
   const std::size_t first =
       std::min(out.size(),
                static_cast<std::size_t>(std::max(parameter_column_count, 0)));
-  sample_writer(std::vector<double>(out.begin() + first, out.end()));
+  std::vector<double> row(out.begin() + first, out.end());
+  if (row.size() < gq_column_count)
+    row.resize(gq_column_count, std::numeric_limits<double>::quiet_NaN());
+  sample_writer(row);
 }
 
 void gq_writer::write_gq_values(const model::model_base& model,
@@ -82,7 +88,12 @@ void gq_writer::write_gq_values(const model::model_base& model,
       logger);
   const Eigen::Index first =
       std::min<Eigen::Index>(out.size(), std::max(parameter_column_count, 0));
-  Eigen::MatrixXd column = out.tail(out.size() - first);
+  const Eigen::Index computed = out.size() - first;
+  const Eigen::Index width =
+      std::max(computed, static_cast<Eigen::Index>(gq_column_count));
+  Eigen::MatrixXd column = Eigen::MatrixXd::Constant(
+      width, 1, std::numeric_limits<double>::quiet_NaN());
+  column.topRows(computed) = out.tail(computed);
   sample_writer(column);
 }
 

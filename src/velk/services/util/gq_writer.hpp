@@ -3,6 +3,7 @@
 
 #include <Eigen/Core>
 #include <boost/random/mixmax.hpp>
+#include <cstddef>
 #include <vector>
 #include <velk/callbacks/logger.hpp>
 #include <velk/callbacks/writer.hpp>
@@ -14,13 +15,16 @@ namespace util {
 
 // Writes the model's generated quantities for fitted draws: a header of
 // their names and one row per draw. The model's output row starts with
-// parameter_column_count parameter values, which are left out. Borrows the
-// writer and the logger, which must outlive it.
+// parameter_column_count parameter values, which are left out. Every row is
+// completed with NaN to the width of the header, so that the file keeps one
+// line per fitted draw even when the model writes fewer values, or none.
+// Borrows the writer and the logger, which must outlive it.
 class gq_writer {
  public:
   gq_writer(callbacks::writer& sample_writer, callbacks::logger& logger,
             int parameter_column_count);
 
+  // The header; fixes the width that every row is completed to.
   void write_gq_names(const model::model_base& model);
 
   // One row from an unconstrained draw, as a list of values. A
@@ -39,6 +43,7 @@ class gq_writer {
   callbacks::writer& sample_writer;
   callbacks::logger& logger;
   int parameter_column_count;
+  std::size_t gq_column_count;
 };
 
 }  // namespace util
