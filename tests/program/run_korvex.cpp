@@ -67,7 +67,7 @@ int spawn(const std::vector<std::string>& args, const fs::path& dir,
 }  // namespace
 
 run_result run_korvex(const std::vector<std::string>& args,
-                      const file_set& inputs) {
+                      const file_set& inputs, const file_set& links) {
   std::string pattern
       = (fs::path(::testing::TempDir()) / "korvex_run_XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr)
@@ -76,6 +76,8 @@ run_result run_korvex(const std::vector<std::string>& args,
   const fs::path dir = base / "run";
   fs::create_directories(dir);
   for (const auto& input : inputs) write_file(dir / input.first, input.second);
+  for (const auto& link : links)
+    fs::create_symlink(link.second, dir / link.first);
 
   run_result result;
   result.status = spawn(args, dir, base / "stdout", base / "stderr");
@@ -126,9 +128,8 @@ std::vector<std::string> fields_of(const std::string& line) {
 
 std::string mask_run_details(const std::string& text) {
   static const char* const varying[]
-      = {"start_datetime = ",       "Elapsed Time",
-         "seconds (Sampling)",      "seconds (Total)",
-         "Gradient evaluation took", "transitions using"};
+      = {"start_datetime = ", " seconds (", "Gradient evaluation took",
+         "transitions using"};
   std::string masked;
   masked.reserve(text.size());
   std::istringstream in(text);

@@ -22,10 +22,11 @@ struct run_result {
 
 // Runs the freshly built korvex binary, as "korvex <args...>", in a fresh
 // temporary directory holding only `inputs` (names may contain
-// directories), and removes the directory afterwards. A run that takes
-// more than two minutes is killed.
+// directories) and the symbolic links `links` (name to target, such as
+// /dev/full), and removes the directory afterwards. A run that takes more
+// than two minutes is killed.
 run_result run_korvex(const std::vector<std::string>& args,
-                      const file_set& inputs = {});
+                      const file_set& inputs = {}, const file_set& links = {});
 
 // The file set {"small.data.json": the shipped small example}, plus
 // `more`; commands name the data as "data file=small.data.json".
@@ -41,8 +42,8 @@ std::vector<std::string> csv_lines(const std::string& text);
 // The comma-separated fields of one line.
 std::vector<std::string> fields_of(const std::string& line);
 
-// The text with the lines that change from run to run replaced by a
-// marker: the start time, elapsed and gradient timings.
+// The text with each line that changes from run to run replaced by
+// "<masked>": the start time, elapsed times and the gradient timing.
 std::string mask_run_details(const std::string& text);
 
 // Compares a text with tests/program/golden/<name>; with VELK_UPDATE_GOLDEN
