@@ -35,8 +35,9 @@ const std::string parameter_names
 
 TEST(program_optimize, each_algorithm_writes_its_final_point) {
   for (const std::string algorithm : {"lbfgs", "bfgs", "newton"}) {
-    const std::vector<std::string> args = with_data(
-        {"optimize", "algorithm=" + algorithm, "iter=30"}, {"random", "seed=5"});
+    const std::vector<std::string> args
+        = with_data({"optimize", "algorithm=" + algorithm, "iter=30"},
+                    {"random", "seed=5"});
     const auto run = run_korvex(args, with_small_data());
     ASSERT_EQ(0, run.status) << algorithm << "\n" << run.err;
     ASSERT_EQ(std::vector<std::string>{"output.csv"}, file_names(run.files));
@@ -120,7 +121,8 @@ TEST(program_variational, each_family_writes_its_mean_then_its_draws) {
     EXPECT_NE(std::string::npos,
               csv.find("#     algorithm = " + algorithm))
         << algorithm;
-    EXPECT_NE(std::string::npos, csv.find("\n# Stepsize adaptation complete.\n"));
+    EXPECT_NE(std::string::npos,
+              csv.find("\n# Stepsize adaptation complete.\n"));
     const std::vector<std::string> rows = csv_lines(csv);
     ASSERT_EQ(1u + 1u + 7u, rows.size()) << algorithm;
     EXPECT_EQ(0u, rows[0].find("lp__,log_p__,log_g__," + parameter_names));
@@ -140,7 +142,9 @@ TEST(program_pathfinder, file_sets_of_one_and_of_several_paths) {
       "output_path_4.csv"};
   const std::vector<file_case> cases = {
       {{"num_paths=1"}, {}, {"output.csv"}},
-      {{"num_paths=1", "save_single_paths=1"}, {}, {"output.csv", "output.json"}},
+      {{"num_paths=1", "save_single_paths=1"},
+       {},
+       {"output.csv", "output.json"}},
       {{"num_paths=1"}, {"diagnostic_file=pd.json"}, {"output.csv", "pd.json"}},
       {{}, {}, {"output.csv"}},
       {{"save_single_paths=1"},

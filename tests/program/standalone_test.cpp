@@ -125,8 +125,8 @@ TEST(program_log_prob, one_row_per_point_of_a_table_or_a_draws_file) {
     values += (j ? ", " : "") + first[j] + ", " + std::to_string(j);
   const auto table = run_korvex(
       with_data({"log_prob", "unconstrained_params=u.R"}),
-      with_small_data(
-          {{"u.R", "params_r <- structure(c(" + values + "), .Dim = c(2, 12))\n"}}));
+      with_small_data({{"u.R", "params_r <- structure(c(" + values
+                                   + "), .Dim = c(2, 12))\n"}}));
   ASSERT_EQ(0, table.status) << table.err;
   EXPECT_EQ(
       "Warning: file 'u.R' is being read as an 'RDump' file.\n"

@@ -29,8 +29,9 @@ int run_variational(run_state& s) {
       = get_arg_val<int>(p, "method", "variational", "output_samples");
 
   namespace advi = velk::services::experimental::advi;
-  auto* service = algorithm == "fullrank"    ? &advi::fullrank<velk::model::model_base>
-                  : algorithm == "meanfield" ? &advi::meanfield<velk::model::model_base>
+  using velk::model::model_base;
+  auto* service = algorithm == "fullrank"    ? &advi::fullrank<model_base>
+                  : algorithm == "meanfield" ? &advi::meanfield<model_base>
                                              : nullptr;
   if (service == nullptr) return 1;
   s.open_outputs();

@@ -62,7 +62,8 @@ run_state::run_state(argument_parser& parser, velk::model::model_base& model,
       init_writers(num_chains) {}
 
 void run_state::read_inits() {
-  const init_setting init = parse_init(get_arg_val<std::string>(parser, "init"));
+  const init_setting init
+      = parse_init(get_arg_val<std::string>(parser, "init"));
   init_radius = init.radius;
   init_contexts = get_vec_var_context(init.file, num_chains, id);
 }
