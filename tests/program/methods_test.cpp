@@ -12,26 +12,12 @@ namespace {
 
 using korvex_test::csv_lines;
 using korvex_test::fields_of;
+using korvex_test::file_names;
 using korvex_test::file_set;
+using korvex_test::parameter_names;
 using korvex_test::run_korvex;
+using korvex_test::with_data;
 using korvex_test::with_small_data;
-
-std::vector<std::string> with_data(std::vector<std::string> args,
-                                   const std::vector<std::string>& more = {}) {
-  args.insert(args.end(), {"data", "file=small.data.json"});
-  args.insert(args.end(), more.begin(), more.end());
-  return args;
-}
-
-std::vector<std::string> file_names(const file_set& files) {
-  std::vector<std::string> names;
-  for (const auto& f : files) names.push_back(f.first);
-  return names;
-}
-
-const std::string parameter_names
-    = "beta_mu.1,phi_mu.1,beta_sd.1,phi_sd.1,beta.1.1,beta.1.2,beta.1.3,"
-      "beta.1.4,phi.1.1,phi.1.2,phi.1.3,phi.1.4";
 
 TEST(program_optimize, each_algorithm_writes_its_final_point) {
   for (const std::string algorithm : {"lbfgs", "bfgs", "newton"}) {

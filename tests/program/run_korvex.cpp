@@ -103,6 +103,23 @@ file_set with_small_data(const file_set& more) {
   return files;
 }
 
+std::vector<std::string> with_data(std::vector<std::string> args,
+                                   const std::vector<std::string>& more) {
+  args.insert(args.end(), {"data", "file=small.data.json"});
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+std::vector<std::string> file_names(const file_set& files) {
+  std::vector<std::string> names;
+  for (const auto& f : files) names.push_back(f.first);
+  return names;
+}
+
+const std::string parameter_names
+    = "beta_mu.1,phi_mu.1,beta_sd.1,phi_sd.1,beta.1.1,beta.1.2,beta.1.3,"
+      "beta.1.4,phi.1.1,phi.1.2,phi.1.3,phi.1.4";
+
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);

@@ -32,6 +32,18 @@ run_result run_korvex(const std::vector<std::string>& args,
 // `more`; commands name the data as "data file=small.data.json".
 file_set with_small_data(const file_set& more = {});
 
+// The words of a command followed by "data file=small.data.json", then
+// `more` (the output, random and other top-level groups).
+std::vector<std::string> with_data(std::vector<std::string> args,
+                                   const std::vector<std::string>& more = {});
+
+// The names of a file set, in order.
+std::vector<std::string> file_names(const file_set& files);
+
+// The model's 12 parameter columns on the small example, in output order,
+// joined by commas.
+extern const std::string parameter_names;
+
 // The lines of a text, without their line ends.
 std::vector<std::string> lines_of(const std::string& text);
 

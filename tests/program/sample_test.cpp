@@ -14,35 +14,19 @@ namespace {
 
 using korvex_test::csv_lines;
 using korvex_test::fields_of;
+using korvex_test::file_names;
 using korvex_test::file_set;
 using korvex_test::lines_of;
 using korvex_test::mask_run_details;
+using korvex_test::parameter_names;
 using korvex_test::run_korvex;
+using korvex_test::with_data;
 using korvex_test::with_small_data;
-
-const std::vector<std::string> data_args{"data", "file=small.data.json"};
-
-std::vector<std::string> plus(std::vector<std::string> args,
-                              const std::vector<std::string>& more) {
-  args.insert(args.end(), more.begin(), more.end());
-  return args;
-}
-
-std::vector<std::string> file_names(const file_set& files) {
-  std::vector<std::string> names;
-  for (const auto& f : files) names.push_back(f.first);
-  return names;
-}
-
-// The model's 12 parameters in output order, then its generated quantities.
-const std::string parameter_names
-    = "beta_mu.1,phi_mu.1,beta_sd.1,phi_sd.1,beta.1.1,beta.1.2,beta.1.3,"
-      "beta.1.4,phi.1.1,phi.1.2,phi.1.3,phi.1.4";
 
 TEST(program_sample, output_file_layout) {
   const auto run = run_korvex(
-      plus({"sample", "num_samples=20", "num_warmup=30"},
-           plus(data_args, {"random", "seed=7"})),
+      with_data({"sample", "num_samples=20", "num_warmup=30"},
+                {"random", "seed=7"}),
       with_small_data());
   ASSERT_EQ(0, run.status) << run.err;
   ASSERT_EQ(std::vector<std::string>{"output.csv"}, file_names(run.files));
@@ -104,9 +88,9 @@ TEST(program_sample, output_file_layout) {
 
 TEST(program_sample, several_chains_take_their_ids_from_id) {
   const auto run = run_korvex(
-      plus({"sample", "num_samples=10", "num_warmup=10", "num_chains=3",
-            "id=5"},
-           plus(data_args, {"output", "file=fit.csv"})),
+      with_data({"sample", "num_samples=10", "num_warmup=10", "num_chains=3",
+                 "id=5"},
+                {"output", "file=fit.csv"}),
       with_small_data());
   ASSERT_EQ(0, run.status) << run.err;
   ASSERT_EQ((std::vector<std::string>{"fit_5.csv", "fit_6.csv", "fit_7.csv"}),
@@ -132,9 +116,9 @@ TEST(program_sample, several_chains_take_their_ids_from_id) {
 
 TEST(program_sample, saved_metric_is_the_adapted_one_of_each_chain) {
   const auto run = run_korvex(
-      plus({"sample", "num_samples=10", "num_warmup=30", "num_chains=2",
-            "adapt", "save_metric=1"},
-           plus(data_args, {"output", "file=fit.csv"})),
+      with_data({"sample", "num_samples=10", "num_warmup=30", "num_chains=2",
+                 "adapt", "save_metric=1"},
+                {"output", "file=fit.csv"}),
       with_small_data());
   ASSERT_EQ(0, run.status) << run.err;
   ASSERT_EQ((std::vector<std::string>{"fit_1.csv", "fit_2.csv",
@@ -163,8 +147,8 @@ TEST(program_sample, saved_metric_is_the_adapted_one_of_each_chain) {
 
 TEST(program_sample, diagnostic_file_holds_unconstrained_values_and_momenta) {
   const auto run = run_korvex(
-      plus({"sample", "num_samples=10", "num_warmup=10"},
-           plus(data_args, {"output", "diagnostic_file=diag.csv"})),
+      with_data({"sample", "num_samples=10", "num_warmup=10"},
+                {"output", "diagnostic_file=diag.csv"}),
       with_small_data());
   ASSERT_EQ(0, run.status) << run.err;
   ASSERT_EQ((std::vector<std::string>{"diag.csv", "output.csv"}),
@@ -207,9 +191,9 @@ std::string parameter_columns(const std::string& row) {
 
 TEST(program_sample, fixed_param_draws_repeat_each_chains_initial_values) {
   const auto run = run_korvex(
-      plus({"sample", "algorithm=fixed_param", "num_samples=3",
-            "num_chains=2", "init=inits.json"},
-           plus(data_args, {"output", "file=fit.csv"})),
+      with_data({"sample", "algorithm=fixed_param", "num_samples=3",
+                 "num_chains=2", "init=inits.json"},
+                {"output", "file=fit.csv"}),
       with_small_data({{"inits_1.json", inits_json("1.5")},
                        {"inits_2.json", inits_json("2.5")},
                        {"inits.json", inits_json("9")}}));
@@ -232,9 +216,8 @@ TEST(program_sample, fixed_param_draws_repeat_each_chains_initial_values) {
 
 TEST(program_sample, init_file_named_like_a_number_is_read_as_written) {
   const auto run = run_korvex(
-      plus({"sample", "algorithm=fixed_param", "num_samples=2",
-            "init=2chains.json"},
-           data_args),
+      with_data({"sample", "algorithm=fixed_param", "num_samples=2",
+                 "init=2chains.json"}),
       with_small_data({{"2chains.json", inits_json("7")}}));
   ASSERT_EQ(0, run.status) << run.err;
   const std::vector<std::string> rows = csv_lines(run.files.at("output.csv"));
@@ -244,9 +227,8 @@ TEST(program_sample, init_file_named_like_a_number_is_read_as_written) {
 
 TEST(program_sample, static_hmc_runs_one_chain) {
   const auto run = run_korvex(
-      plus({"sample", "num_samples=10", "num_warmup=20", "algorithm=hmc",
-            "engine=static", "int_time=1"},
-           data_args),
+      with_data({"sample", "num_samples=10", "num_warmup=20", "algorithm=hmc",
+                 "engine=static", "int_time=1"}),
       with_small_data());
   ASSERT_EQ(0, run.status) << run.err;
   const std::vector<std::string> rows = csv_lines(run.files.at("output.csv"));
@@ -261,9 +243,8 @@ TEST(program_sample, metric_file_sets_the_inverse_metric) {
   const std::string diag = "{\"inv_metric\": [0.5, 0.5, 0.5, 0.5, 0.5, 0.5, "
                            "0.5, 0.5, 0.5, 0.5, 0.5, 0.25]}";
   const auto run = run_korvex(
-      plus({"sample", "num_samples=3", "num_warmup=0", "adapt", "engaged=0",
-            "algorithm=hmc", "metric_file=metric.json"},
-           data_args),
+      with_data({"sample", "num_samples=3", "num_warmup=0", "adapt",
+                 "engaged=0", "algorithm=hmc", "metric_file=metric.json"}),
       with_small_data({{"metric.json", diag}}));
   ASSERT_EQ(0, run.status) << run.err;
   const std::string csv = run.files.at("output.csv");
@@ -277,9 +258,8 @@ TEST(program_sample, metric_file_sets_the_inverse_metric) {
 
   // A metric of the wrong size cannot start the run (the service's 78).
   const auto wrong = run_korvex(
-      plus({"sample", "num_samples=3", "num_warmup=0", "adapt", "engaged=0",
-            "algorithm=hmc", "metric_file=metric.json"},
-           data_args),
+      with_data({"sample", "num_samples=3", "num_warmup=0", "adapt",
+                 "engaged=0", "algorithm=hmc", "metric_file=metric.json"}),
       with_small_data({{"metric.json", "{\"inv_metric\": [1, 1]}"}}));
   EXPECT_EQ(1, wrong.status);
   EXPECT_NE(std::string::npos, wrong.err.find("inv_metric")) << wrong.err;
@@ -287,9 +267,8 @@ TEST(program_sample, metric_file_sets_the_inverse_metric) {
 
 TEST(program_sample, the_same_seed_gives_the_same_run) {
   const std::vector<std::string> args
-      = plus({"sample", "num_samples=15", "num_warmup=15", "num_chains=2"},
-             plus(data_args, {"output", "diagnostic_file=d.csv", "random",
-                              "seed=11"}));
+      = with_data({"sample", "num_samples=15", "num_warmup=15", "num_chains=2"},
+                  {"output", "diagnostic_file=d.csv", "random", "seed=11"});
   const auto first = run_korvex(args, with_small_data());
   const auto second = run_korvex(args, with_small_data());
   ASSERT_EQ(0, first.status) << first.err;
@@ -301,11 +280,102 @@ TEST(program_sample, the_same_seed_gives_the_same_run) {
   EXPECT_EQ(mask_run_details(first.out), mask_run_details(second.out));
 
   const auto other = run_korvex(
-      plus({"sample", "num_samples=15", "num_warmup=15", "num_chains=2"},
-           plus(data_args, {"random", "seed=12"})),
+      with_data({"sample", "num_samples=15", "num_warmup=15", "num_chains=2"},
+                {"random", "seed=12"}),
       with_small_data());
   EXPECT_NE(csv_lines(first.files.at("output_1.csv")),
             csv_lines(other.files.at("output_1.csv")));
+}
+
+}  // namespace
+
+namespace {
+
+// The dense metric's adaptation block is the whole matrix, a line per row;
+// the diagonal metric's one line of the diagonal; the unit metric has none.
+std::size_t metric_lines(const std::string& csv) {
+  const std::vector<std::string> lines = korvex_test::lines_of(csv);
+  std::size_t start = 0;
+  while (start < lines.size()
+         && lines[start].find("inverse mass matrix:") == std::string::npos)
+    ++start;
+  std::size_t n = 0;
+  while (start + 1 + n < lines.size()
+         && lines[start + 1 + n].rfind("# ", 0) == 0
+         && lines[start + 1 + n].size() > 2)
+    ++n;
+  return n;
+}
+
+TEST(program_sample, every_engine_adaptation_and_metric_runs_its_service) {
+  struct hmc_case {
+    std::string engine;
+    std::string adapt;
+    std::string metric;
+    std::size_t lines;  // of the inverse metric in the adaptation block
+  };
+  const std::vector<hmc_case> cases = {
+      {"nuts", "1", "dense_e", 12},   {"nuts", "1", "diag_e", 1},
+      {"nuts", "1", "unit_e", 0},     {"nuts", "0", "dense_e", 12},
+      {"nuts", "0", "diag_e", 1},     {"nuts", "0", "unit_e", 0},
+      {"static", "1", "dense_e", 12}, {"static", "1", "diag_e", 1},
+      {"static", "1", "unit_e", 0},   {"static", "0", "dense_e", 12},
+      {"static", "0", "diag_e", 1},   {"static", "0", "unit_e", 0},
+  };
+  for (const hmc_case& c : cases) {
+    const std::string label = c.engine + " adapt " + c.adapt + " " + c.metric;
+    const auto run = run_korvex(
+        with_data({"sample", "num_samples=3",
+                   c.adapt == "1" ? "num_warmup=10" : "num_warmup=0", "adapt",
+                   "engaged=" + c.adapt, "algorithm=hmc", "engine=" + c.engine,
+                   "metric=" + c.metric},
+                  {"random", "seed=2"}),
+        with_small_data());
+    ASSERT_EQ(0, run.status) << label << "\n" << run.err;
+    const std::string csv = run.files.at("output.csv");
+    EXPECT_NE(std::string::npos,
+              csv.find("#         metric = " + c.metric))
+        << label;
+    EXPECT_NE(std::string::npos,
+              csv.find("#         engine = " + c.engine))
+        << label;
+    const std::vector<std::string> rows = csv_lines(csv);
+    ASSERT_EQ(4u, rows.size()) << label;
+    const std::string sampler_columns
+        = c.engine == "nuts" ? "lp__,accept_stat__,stepsize__,treedepth__,"
+                             : "lp__,accept_stat__,stepsize__,int_time__,";
+    EXPECT_EQ(0u, rows[0].find(sampler_columns)) << label;
+    EXPECT_EQ(c.lines, metric_lines(csv)) << label;
+    if (c.metric == "unit_e")
+      EXPECT_NE(std::string::npos,
+                csv.find("\n# No free parameters for unit metric\n"))
+          << label;
+  }
+}
+
+TEST(program_sample, dense_metric_file_is_read_for_each_engine) {
+  std::string rows;
+  for (int i = 0; i < 12; ++i) {
+    rows += i ? ", [" : "[";
+    for (int j = 0; j < 12; ++j)
+      rows += std::string(j ? ", " : "") + (i == j ? "0.5" : "0");
+    rows += "]";
+  }
+  const std::string dense = "{\"inv_metric\": [" + rows + "]}";
+  for (const std::string engine : {"nuts", "static"}) {
+    const auto run = run_korvex(
+        with_data({"sample", "num_samples=3", "num_warmup=0", "adapt",
+                   "engaged=0", "algorithm=hmc", "engine=" + engine,
+                   "metric=dense_e", "metric_file=dense.json"}),
+        with_small_data({{"dense.json", dense}}));
+    ASSERT_EQ(0, run.status) << engine << "\n" << run.err;
+    const std::string csv = run.files.at("output.csv");
+    EXPECT_NE(std::string::npos,
+              csv.find("# Elements of inverse mass matrix:\n"
+                       "# 0.5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0\n"
+                       "# 0, 0.5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0\n"))
+        << engine;
+  }
 }
 
 }  // namespace

@@ -15,14 +15,8 @@ using korvex_test::csv_lines;
 using korvex_test::fields_of;
 using korvex_test::file_set;
 using korvex_test::run_korvex;
+using korvex_test::with_data;
 using korvex_test::with_small_data;
-
-std::vector<std::string> with_data(std::vector<std::string> args,
-                                   const std::vector<std::string>& more = {}) {
-  args.insert(args.end(), {"data", "file=small.data.json"});
-  args.insert(args.end(), more.begin(), more.end());
-  return args;
-}
 
 // The column called `name` of a CSV text, as numbers, one per row.
 std::vector<double> column(const std::string& csv, const std::string& name) {

@@ -18,6 +18,7 @@
 #include <velk/services/sample/hmc_static_unit_e_adapt.hpp>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace cmdvelk {
@@ -50,151 +51,142 @@ struct hmc_run {
   throw std::invalid_argument(s.msg.str());
 }
 
+// The dense and diagonal services come in pairs of overloads, with and
+// without the inverse-metric contexts; these call either form of the
+// service, given as a generic lambda over its overload set.
+template <typename Service>
+int nuts_adapt(run_state& s, const hmc_run& r, Service service) {
+  if (!r.metric_contexts.empty())
+    return service(s.model, s.num_chains, s.init_contexts, r.metric_contexts,
+                   s.seed, s.id, s.init_radius, r.num_warmup, r.num_samples,
+                   r.thin, r.save_warmup, s.refresh, r.stepsize,
+                   r.stepsize_jitter, r.max_depth, r.delta, r.gamma, r.kappa,
+                   r.t0, r.init_buffer, r.term_buffer, r.window, s.interrupt,
+                   s.logger, s.init_writers, s.sample.writers,
+                   s.diagnostic_csv.writers, s.metric.writers);
+  return service(s.model, s.num_chains, s.init_contexts, s.seed, s.id,
+                 s.init_radius, r.num_warmup, r.num_samples, r.thin,
+                 r.save_warmup, s.refresh, r.stepsize, r.stepsize_jitter,
+                 r.max_depth, r.delta, r.gamma, r.kappa, r.t0, r.init_buffer,
+                 r.term_buffer, r.window, s.interrupt, s.logger,
+                 s.init_writers, s.sample.writers, s.diagnostic_csv.writers,
+                 s.metric.writers);
+}
+
+template <typename Service>
+int nuts_fixed(run_state& s, const hmc_run& r, Service service) {
+  if (!r.metric_contexts.empty())
+    return service(s.model, s.num_chains, s.init_contexts, r.metric_contexts,
+                   s.seed, s.id, s.init_radius, r.num_warmup, r.num_samples,
+                   r.thin, r.save_warmup, s.refresh, r.stepsize,
+                   r.stepsize_jitter, r.max_depth, s.interrupt, s.logger,
+                   s.init_writers, s.sample.writers, s.diagnostic_csv.writers);
+  return service(s.model, s.num_chains, s.init_contexts, s.seed, s.id,
+                 s.init_radius, r.num_warmup, r.num_samples, r.thin,
+                 r.save_warmup, s.refresh, r.stepsize, r.stepsize_jitter,
+                 r.max_depth, s.interrupt, s.logger, s.init_writers,
+                 s.sample.writers, s.diagnostic_csv.writers);
+}
+
+// One chain: the static services take the first of every vector.
+template <typename Service>
+int static_adapt(run_state& s, const hmc_run& r, Service service) {
+  if (!r.metric_contexts.empty())
+    return service(s.model, *s.init_contexts[0], *r.metric_contexts[0],
+                   s.seed, s.id, s.init_radius, r.num_warmup, r.num_samples,
+                   r.thin, r.save_warmup, s.refresh, r.stepsize,
+                   r.stepsize_jitter, r.int_time, r.delta, r.gamma, r.kappa,
+                   r.t0, r.init_buffer, r.term_buffer, r.window, s.interrupt,
+                   s.logger, s.init_writers[0], s.sample.writers[0],
+                   s.diagnostic_csv.writers[0]);
+  return service(s.model, *s.init_contexts[0], s.seed, s.id, s.init_radius,
+                 r.num_warmup, r.num_samples, r.thin, r.save_warmup,
+                 s.refresh, r.stepsize, r.stepsize_jitter, r.int_time,
+                 r.delta, r.gamma, r.kappa, r.t0, r.init_buffer,
+                 r.term_buffer, r.window, s.interrupt, s.logger,
+                 s.init_writers[0], s.sample.writers[0],
+                 s.diagnostic_csv.writers[0]);
+}
+
+template <typename Service>
+int static_fixed(run_state& s, const hmc_run& r, Service service) {
+  if (!r.metric_contexts.empty())
+    return service(s.model, *s.init_contexts[0], *r.metric_contexts[0],
+                   s.seed, s.id, s.init_radius, r.num_warmup, r.num_samples,
+                   r.thin, r.save_warmup, s.refresh, r.stepsize,
+                   r.stepsize_jitter, r.int_time, s.interrupt, s.logger,
+                   s.init_writers[0], s.sample.writers[0],
+                   s.diagnostic_csv.writers[0]);
+  return service(s.model, *s.init_contexts[0], s.seed, s.id, s.init_radius,
+                 r.num_warmup, r.num_samples, r.thin, r.save_warmup,
+                 s.refresh, r.stepsize, r.stepsize_jitter, r.int_time,
+                 s.interrupt, s.logger, s.init_writers[0],
+                 s.sample.writers[0], s.diagnostic_csv.writers[0]);
+}
+
 int run_nuts(run_state& s, const hmc_run& r) {
-  const bool file = !r.metric_contexts.empty();
-  auto& init_w = s.init_writers;
-  auto& sample_w = s.sample.writers;
-  auto& diag_w = s.diagnostic_csv.writers;
-  auto& metric_w = s.metric.writers;
   if (r.adapt) {
     if (r.metric == "dense_e")
-      return file ? svc::hmc_nuts_dense_e_adapt(
-                 s.model, s.num_chains, s.init_contexts, r.metric_contexts,
-                 s.seed, s.id, s.init_radius, r.num_warmup, r.num_samples,
-                 r.thin, r.save_warmup, s.refresh, r.stepsize,
-                 r.stepsize_jitter, r.max_depth, r.delta, r.gamma, r.kappa,
-                 r.t0, r.init_buffer, r.term_buffer, r.window, s.interrupt,
-                 s.logger, init_w, sample_w, diag_w, metric_w)
-                  : svc::hmc_nuts_dense_e_adapt(
-                      s.model, s.num_chains, s.init_contexts, s.seed, s.id,
-                      s.init_radius, r.num_warmup, r.num_samples, r.thin,
-                      r.save_warmup, s.refresh, r.stepsize, r.stepsize_jitter,
-                      r.max_depth, r.delta, r.gamma, r.kappa, r.t0,
-                      r.init_buffer, r.term_buffer, r.window, s.interrupt,
-                      s.logger, init_w, sample_w, diag_w, metric_w);
+      return nuts_adapt(s, r, [](auto&&... a) {
+        return svc::hmc_nuts_dense_e_adapt(std::forward<decltype(a)>(a)...);
+      });
     if (r.metric == "diag_e")
-      return file ? svc::hmc_nuts_diag_e_adapt(
-                 s.model, s.num_chains, s.init_contexts, r.metric_contexts,
-                 s.seed, s.id, s.init_radius, r.num_warmup, r.num_samples,
-                 r.thin, r.save_warmup, s.refresh, r.stepsize,
-                 r.stepsize_jitter, r.max_depth, r.delta, r.gamma, r.kappa,
-                 r.t0, r.init_buffer, r.term_buffer, r.window, s.interrupt,
-                 s.logger, init_w, sample_w, diag_w, metric_w)
-                  : svc::hmc_nuts_diag_e_adapt(
-                      s.model, s.num_chains, s.init_contexts, s.seed, s.id,
-                      s.init_radius, r.num_warmup, r.num_samples, r.thin,
-                      r.save_warmup, s.refresh, r.stepsize, r.stepsize_jitter,
-                      r.max_depth, r.delta, r.gamma, r.kappa, r.t0,
-                      r.init_buffer, r.term_buffer, r.window, s.interrupt,
-                      s.logger, init_w, sample_w, diag_w, metric_w);
+      return nuts_adapt(s, r, [](auto&&... a) {
+        return svc::hmc_nuts_diag_e_adapt(std::forward<decltype(a)>(a)...);
+      });
     return svc::hmc_nuts_unit_e_adapt(
         s.model, s.num_chains, s.init_contexts, s.seed, s.id, s.init_radius,
         r.num_warmup, r.num_samples, r.thin, r.save_warmup, s.refresh,
         r.stepsize, r.stepsize_jitter, r.max_depth, r.delta, r.gamma, r.kappa,
-        r.t0, s.interrupt, s.logger, init_w, sample_w, diag_w, metric_w);
+        r.t0, s.interrupt, s.logger, s.init_writers, s.sample.writers,
+        s.diagnostic_csv.writers, s.metric.writers);
   }
   if (r.metric == "dense_e")
-    return file ? svc::hmc_nuts_dense_e(
-               s.model, s.num_chains, s.init_contexts, r.metric_contexts,
-               s.seed, s.id, s.init_radius, r.num_warmup, r.num_samples,
-               r.thin, r.save_warmup, s.refresh, r.stepsize, r.stepsize_jitter,
-               r.max_depth, s.interrupt, s.logger, init_w, sample_w, diag_w)
-                : svc::hmc_nuts_dense_e(
-                    s.model, s.num_chains, s.init_contexts, s.seed, s.id,
-                    s.init_radius, r.num_warmup, r.num_samples, r.thin,
-                    r.save_warmup, s.refresh, r.stepsize, r.stepsize_jitter,
-                    r.max_depth, s.interrupt, s.logger, init_w, sample_w,
-                    diag_w);
+    return nuts_fixed(s, r, [](auto&&... a) {
+      return svc::hmc_nuts_dense_e(std::forward<decltype(a)>(a)...);
+    });
   if (r.metric == "diag_e")
-    return file ? svc::hmc_nuts_diag_e(
-               s.model, s.num_chains, s.init_contexts, r.metric_contexts,
-               s.seed, s.id, s.init_radius, r.num_warmup, r.num_samples,
-               r.thin, r.save_warmup, s.refresh, r.stepsize, r.stepsize_jitter,
-               r.max_depth, s.interrupt, s.logger, init_w, sample_w, diag_w)
-                : svc::hmc_nuts_diag_e(
-                    s.model, s.num_chains, s.init_contexts, s.seed, s.id,
-                    s.init_radius, r.num_warmup, r.num_samples, r.thin,
-                    r.save_warmup, s.refresh, r.stepsize, r.stepsize_jitter,
-                    r.max_depth, s.interrupt, s.logger, init_w, sample_w,
-                    diag_w);
+    return nuts_fixed(s, r, [](auto&&... a) {
+      return svc::hmc_nuts_diag_e(std::forward<decltype(a)>(a)...);
+    });
   return svc::hmc_nuts_unit_e(s.model, s.num_chains, s.init_contexts, s.seed,
                               s.id, s.init_radius, r.num_warmup,
                               r.num_samples, r.thin, r.save_warmup, s.refresh,
                               r.stepsize, r.stepsize_jitter, r.max_depth,
-                              s.interrupt, s.logger, init_w, sample_w, diag_w);
+                              s.interrupt, s.logger, s.init_writers,
+                              s.sample.writers, s.diagnostic_csv.writers);
 }
 
-// One chain: the static services take the first of every vector.
 int run_static(run_state& s, const hmc_run& r) {
-  const bool file = !r.metric_contexts.empty();
-  const velk::io::var_context& init = *s.init_contexts[0];
-  velk::callbacks::writer& init_w = s.init_writers[0];
-  velk::callbacks::writer& sample_w = s.sample.writers[0];
-  velk::callbacks::writer& diag_w = s.diagnostic_csv.writers[0];
   if (r.adapt) {
     if (r.metric == "dense_e")
-      return file ? svc::hmc_static_dense_e_adapt(
-                 s.model, init, *r.metric_contexts[0], s.seed, s.id,
-                 s.init_radius, r.num_warmup, r.num_samples, r.thin,
-                 r.save_warmup, s.refresh, r.stepsize, r.stepsize_jitter,
-                 r.int_time, r.delta, r.gamma, r.kappa, r.t0, r.init_buffer,
-                 r.term_buffer, r.window, s.interrupt, s.logger, init_w,
-                 sample_w, diag_w)
-                  : svc::hmc_static_dense_e_adapt(
-                      s.model, init, s.seed, s.id, s.init_radius, r.num_warmup,
-                      r.num_samples, r.thin, r.save_warmup, s.refresh,
-                      r.stepsize, r.stepsize_jitter, r.int_time, r.delta,
-                      r.gamma, r.kappa, r.t0, r.init_buffer, r.term_buffer,
-                      r.window, s.interrupt, s.logger, init_w, sample_w,
-                      diag_w);
+      return static_adapt(s, r, [](auto&&... a) {
+        return svc::hmc_static_dense_e_adapt(std::forward<decltype(a)>(a)...);
+      });
     if (r.metric == "diag_e")
-      return file ? svc::hmc_static_diag_e_adapt(
-                 s.model, init, *r.metric_contexts[0], s.seed, s.id,
-                 s.init_radius, r.num_warmup, r.num_samples, r.thin,
-                 r.save_warmup, s.refresh, r.stepsize, r.stepsize_jitter,
-                 r.int_time, r.delta, r.gamma, r.kappa, r.t0, r.init_buffer,
-                 r.term_buffer, r.window, s.interrupt, s.logger, init_w,
-                 sample_w, diag_w)
-                  : svc::hmc_static_diag_e_adapt(
-                      s.model, init, s.seed, s.id, s.init_radius, r.num_warmup,
-                      r.num_samples, r.thin, r.save_warmup, s.refresh,
-                      r.stepsize, r.stepsize_jitter, r.int_time, r.delta,
-                      r.gamma, r.kappa, r.t0, r.init_buffer, r.term_buffer,
-                      r.window, s.interrupt, s.logger, init_w, sample_w,
-                      diag_w);
+      return static_adapt(s, r, [](auto&&... a) {
+        return svc::hmc_static_diag_e_adapt(std::forward<decltype(a)>(a)...);
+      });
     return svc::hmc_static_unit_e_adapt(
-        s.model, init, s.seed, s.id, s.init_radius, r.num_warmup,
-        r.num_samples, r.thin, r.save_warmup, s.refresh, r.stepsize,
-        r.stepsize_jitter, r.int_time, r.delta, r.gamma, r.kappa, r.t0,
-        s.interrupt, s.logger, init_w, sample_w, diag_w);
+        s.model, *s.init_contexts[0], s.seed, s.id, s.init_radius,
+        r.num_warmup, r.num_samples, r.thin, r.save_warmup, s.refresh,
+        r.stepsize, r.stepsize_jitter, r.int_time, r.delta, r.gamma, r.kappa,
+        r.t0, s.interrupt, s.logger, s.init_writers[0], s.sample.writers[0],
+        s.diagnostic_csv.writers[0]);
   }
   if (r.metric == "dense_e")
-    return file ? svc::hmc_static_dense_e(
-               s.model, init, *r.metric_contexts[0], s.seed, s.id,
-               s.init_radius, r.num_warmup, r.num_samples, r.thin,
-               r.save_warmup, s.refresh, r.stepsize, r.stepsize_jitter,
-               r.int_time, s.interrupt, s.logger, init_w, sample_w, diag_w)
-                : svc::hmc_static_dense_e(
-                    s.model, init, s.seed, s.id, s.init_radius, r.num_warmup,
-                    r.num_samples, r.thin, r.save_warmup, s.refresh,
-                    r.stepsize, r.stepsize_jitter, r.int_time, s.interrupt,
-                    s.logger, init_w, sample_w, diag_w);
+    return static_fixed(s, r, [](auto&&... a) {
+      return svc::hmc_static_dense_e(std::forward<decltype(a)>(a)...);
+    });
   if (r.metric == "diag_e")
-    return file ? svc::hmc_static_diag_e(
-               s.model, init, *r.metric_contexts[0], s.seed, s.id,
-               s.init_radius, r.num_warmup, r.num_samples, r.thin,
-               r.save_warmup, s.refresh, r.stepsize, r.stepsize_jitter,
-               r.int_time, s.interrupt, s.logger, init_w, sample_w, diag_w)
-                : svc::hmc_static_diag_e(
-                    s.model, init, s.seed, s.id, s.init_radius, r.num_warmup,
-                    r.num_samples, r.thin, r.save_warmup, s.refresh,
-                    r.stepsize, r.stepsize_jitter, r.int_time, s.interrupt,
-                    s.logger, init_w, sample_w, diag_w);
-  return svc::hmc_static_unit_e(s.model, init, s.seed, s.id, s.init_radius,
-                                r.num_warmup, r.num_samples, r.thin,
-                                r.save_warmup, s.refresh, r.stepsize,
-                                r.stepsize_jitter, r.int_time, s.interrupt,
-                                s.logger, init_w, sample_w, diag_w);
+    return static_fixed(s, r, [](auto&&... a) {
+      return svc::hmc_static_diag_e(std::forward<decltype(a)>(a)...);
+    });
+  return svc::hmc_static_unit_e(
+      s.model, *s.init_contexts[0], s.seed, s.id, s.init_radius, r.num_warmup,
+      r.num_samples, r.thin, r.save_warmup, s.refresh, r.stepsize,
+      r.stepsize_jitter, r.int_time, s.interrupt, s.logger, s.init_writers[0],
+      s.sample.writers[0], s.diagnostic_csv.writers[0]);
 }
 
 }  // namespace
