@@ -179,6 +179,25 @@ TEST(unique_stream_writer, failed_reports_a_block_still_in_the_buffer) {
   EXPECT_TRUE(w.failed());
 }
 
+// A table written straight to the stream, between the writer's own lines.
+TEST(unique_stream_writer, get_stream_is_the_owned_stream) {
+  temp_file file;
+  file_writer w(open(file), "# ");
+  w(std::string("header"));
+  ASSERT_NE(nullptr, w.get_stream());
+  *w.get_stream() << "lp__,g_x\n1,2\n";
+  w(std::string("end"));
+  EXPECT_FALSE(w.failed());
+  file_writer none{std::unique_ptr<std::ofstream>()};
+  EXPECT_EQ(nullptr, none.get_stream());
+
+  file_writer full(std::make_unique<std::ofstream>("/dev/full"), "# ");
+  *full.get_stream() << "lp__,g_x\n";
+  EXPECT_TRUE(full.failed());
+  w.get_stream()->flush();
+  EXPECT_EQ("# header\nlp__,g_x\n1,2\n# end\n", file.content());
+}
+
 TEST(unique_stream_writer, failed_reports_a_file_that_did_not_open) {
   file_writer w(
       std::make_unique<std::ofstream>("/nonexistent-velk-dir/output.csv"),

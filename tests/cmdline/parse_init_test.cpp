@@ -2,31 +2,31 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
-TEST(parse_init, a_leading_number_is_the_radius_anything_else_a_file) {
+TEST(parse_init, a_whole_number_is_the_radius_anything_else_a_file) {
   struct init_case {
     std::string text;
     double radius;
     std::string file;
   };
-  const double inf = std::numeric_limits<double>::infinity();
   const std::vector<init_case> cases = {
       {"2", 2, ""},
       {"0.5", 0.5, ""},
       {"0", 0, ""},
       {" 1.5", 1.5, ""},
+      {"1.5 ", 1.5, ""},
       {"0x1p3", 8, ""},
-      {"inf", inf, ""},
-      {"2chains.json", 2, ""},
+      {"1e-400", 0, ""},
+      // A name that begins with a number is still a file name.
+      {"2chains.json", 2, "2chains.json"},
+      {"0.5.json", 2, "0.5.json"},
+      {"2 3", 2, "2 3"},
       {"inits.json", 2, "inits.json"},
-      {"1e400", 2, "1e400"},
-      {"1e-400", 2, "1e-400"},
       {"", 2, ""},
   };
   for (const auto& c : cases) {
@@ -34,7 +34,21 @@ TEST(parse_init, a_leading_number_is_the_radius_anything_else_a_file) {
     EXPECT_EQ(c.radius, s.radius) << c.text;
     EXPECT_EQ(c.file, s.file) << c.text;
   }
-  EXPECT_TRUE(std::isnan(cmdvelk::parse_init("nan").radius));
+}
+
+TEST(parse_init, a_negative_or_non_finite_radius_is_refused) {
+  for (const std::string text :
+       {"-1", "-0.5", "nan", "NAN", "inf", "-inf", "infinity", "1e400"}) {
+    try {
+      cmdvelk::parse_init(text);
+      ADD_FAILURE() << text << " was accepted";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ("Invalid init=" + text
+                    + ": a radius of random initial values must be a finite "
+                      "number, zero or more.",
+                e.what());
+    }
+  }
 }
 
 }  // namespace

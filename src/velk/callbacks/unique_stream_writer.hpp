@@ -73,6 +73,11 @@ class unique_stream_writer : public writer {
     internal::write_row(*output_stream, row);
   }
 
+  // The owned stream, null for a writer without one, for output that is
+  // neither a text line nor a row, such as a table a caller formats itself.
+  // Its failures are seen by failed() like the writer's own.
+  Stream* get_stream() { return output_stream.get(); }
+
   // Whether a write to the owned stream has failed at any point since it
   // was opened (a full disk, a file that never opened). The stream is
   // flushed first, so output of a block still in its buffer is tested too.

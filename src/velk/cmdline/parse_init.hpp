@@ -13,10 +13,14 @@ struct init_setting {
   std::string file;
 };
 
-// A text that begins with a number (std::stod: leading blanks skipped, the
-// rest ignored, hexadecimal, inf and nan included) gives that radius and no
-// file, so 2chains.json means radius 2; any other text, and a number out of
-// range such as 1e400, names the file.
+// A text that is a number as a whole (decimal or hexadecimal floating
+// point, blanks around it allowed) is the radius, and no file is read; any
+// other text names the file, as written, so 2chains.json reads that file.
+// A number that is negative, infinite, NaN or beyond the range of double
+// raises std::invalid_argument
+//   Invalid init=<text>: a radius of random initial values must be a
+//   finite number, zero or more.
+// A number below the smallest double (1e-400) is the radius 0.
 init_setting parse_init(const std::string& text);
 
 }  // namespace cmdvelk

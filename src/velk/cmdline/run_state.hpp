@@ -1,0 +1,103 @@
+#ifndef VELK_CMDLINE_RUN_STATE_HPP
+#define VELK_CMDLINE_RUN_STATE_HPP
+
+#include <velk/callbacks/interrupt.hpp>
+#include <velk/callbacks/json_writer.hpp>
+#include <velk/callbacks/logger.hpp>
+#include <velk/callbacks/unique_stream_writer.hpp>
+#include <velk/callbacks/writer.hpp>
+#include <velk/cmdline/argument_parser.hpp>
+#include <velk/io/var_context.hpp>
+#include <velk/model/model_base.hpp>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace cmdvelk {
+
+using csv_file_writer = velk::callbacks::unique_stream_writer<std::ofstream>;
+using json_file_writer = velk::callbacks::json_writer<std::ofstream>;
+
+// Writers of one kind, one per chain or path, with the names of the files
+// they own (empty for writers without a file) for the check after the
+// run's last write.
+template <typename Writer>
+struct file_writers {
+  std::vector<Writer> writers;
+  std::vector<std::string> names;
+};
+
+// Everything one run holds between parsing and tear-down. Borrows the
+// parser, the model, the logger and the interrupt; owns the initial-value
+// contexts and every writer, whose files close when the state is
+// destroyed.
+//
+// The output files are created by open_outputs() alone, which the method's
+// branch calls once its checks have passed and its inputs are read: a
+// refused run creates, truncates and writes no file.
+class run_state {
+ public:
+  run_state(argument_parser& parser, velk::model::model_base& model,
+            velk::callbacks::logger& logger,
+            velk::callbacks::interrupt& interrupt, unsigned int id,
+            unsigned int num_chains, unsigned int seed);
+
+  // Reads the initial-value setting and the initial-value files of every
+  // chain.
+  void read_inits();
+
+  // Creates the output files of the method (per-chain CSV, diagnostic CSV
+  // or JSON, adapted-metric JSON), writes the configuration file when asked
+  // and the comment blocks of the CSV files.
+  void open_outputs();
+
+  // Raises std::invalid_argument naming the first output file a write to
+  // which failed (check_written). Call after the method's last write.
+  void check_outputs() const;
+
+  argument_parser& parser;
+  velk::model::model_base& model;
+  velk::callbacks::logger& logger;
+  velk::callbacks::interrupt& interrupt;
+  // Every multi-part error message of the run is composed here.
+  std::stringstream msg;
+
+  const unsigned int id;
+  const unsigned int num_chains;
+  const unsigned int seed;
+  int sig_figs;
+  int refresh;
+  std::string output_file;
+  std::string diagnostic_file;
+  // Pathfinder's save_single_paths, as open_outputs() settles it.
+  bool save_single_paths = false;
+
+  double init_radius = 2;
+  std::vector<std::shared_ptr<velk::io::var_context>> init_contexts;
+
+  // Initial values are written nowhere.
+  std::vector<velk::callbacks::writer> init_writers;
+  velk::callbacks::writer null_writer;
+  file_writers<csv_file_writer> sample;
+  file_writers<csv_file_writer> diagnostic_csv;
+  file_writers<json_file_writer> diagnostic_json;
+  file_writers<json_file_writer> metric;
+  // Further outputs the method creates itself (the combined Pathfinder
+  // file), checked with the others.
+  file_writers<csv_file_writer> extra;
+
+ private:
+  void open_pathfinder_outputs();
+  void write_config_file();
+  void write_headers();
+};
+
+// Whether the selected method is called `name`.
+bool method_is(argument_parser& parser, const char* name);
+
+}  // namespace cmdvelk
+
+#endif

@@ -1,0 +1,176 @@
+#include "run_korvex.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace korvex_test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write_file(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+// Runs the binary in `dir` with stdout and stderr sent to files; returns
+// the exit status.
+int spawn(const std::vector<std::string>& args, const fs::path& dir,
+          const fs::path& out, const fs::path& err) {
+  std::vector<std::string> words{"korvex"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    // Only async-signal-safe calls from here to exec.
+    const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in_fd = ::open("/dev/null", O_RDONLY);
+    if (out_fd < 0 || err_fd < 0 || in_fd < 0 || ::chdir(dir.c_str()) != 0)
+      ::_exit(126);
+    ::dup2(in_fd, 0);
+    ::dup2(out_fd, 1);
+    ::dup2(err_fd, 2);
+    // The alarm survives exec: a hanging run is killed by SIGALRM.
+    ::alarm(120);
+    ::execv(KORVEX_BINARY, argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+run_result run_korvex(const std::vector<std::string>& args,
+                      const file_set& inputs, const file_set& links) {
+  std::string pattern
+      = (fs::path(::testing::TempDir()) / "korvex_run_XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("cannot make a directory from " + pattern);
+  const fs::path base(pattern);
+  const fs::path dir = base / "run";
+  fs::create_directories(dir);
+  for (const auto& input : inputs) write_file(dir / input.first, input.second);
+  for (const auto& link : links)
+    fs::create_symlink(link.second, dir / link.first);
+
+  run_result result;
+  result.status = spawn(args, dir, base / "stdout", base / "stderr");
+  result.out = read_file(base / "stdout");
+  result.err = read_file(base / "stderr");
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = fs::relative(entry.path(), dir).string();
+    std::string content = read_file(entry.path());
+    const auto input = inputs.find(name);
+    if (input == inputs.end() || input->second != content)
+      result.files.emplace(name, std::move(content));
+  }
+  fs::remove_all(base);
+  return result;
+}
+
+file_set with_small_data(const file_set& more) {
+  static const std::string data = read_file(
+      fs::path(KORVEX_SOURCE_DIR) / "examples" / "small.data.json");
+  file_set files = more;
+  files.emplace("small.data.json", data);
+  return files;
+}
+
+std::vector<std::string> with_data(std::vector<std::string> args,
+                                   const std::vector<std::string>& more) {
+  args.insert(args.end(), {"data", "file=small.data.json"});
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+std::vector<std::string> file_names(const file_set& files) {
+  std::vector<std::string> names;
+  for (const auto& f : files) names.push_back(f.first);
+  return names;
+}
+
+const std::string parameter_names
+    = "beta_mu.1,phi_mu.1,beta_sd.1,phi_sd.1,beta.1.1,beta.1.2,beta.1.3,"
+      "beta.1.4,phi.1.1,phi.1.2,phi.1.3,phi.1.4";
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> csv_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (const std::string& line : lines_of(text))
+    if (!line.empty() && line[0] != '#') lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> fields_of(const std::string& line) {
+  std::vector<std::string> fields;
+  std::string field;
+  std::istringstream in(line);
+  while (std::getline(in, field, ',')) fields.push_back(field);
+  if (!line.empty() && line.back() == ',') fields.emplace_back();
+  return fields;
+}
+
+std::string mask_run_details(const std::string& text) {
+  static const char* const varying[]
+      = {"start_datetime = ", " seconds (", "Gradient evaluation took",
+         "transitions using"};
+  std::string masked;
+  masked.reserve(text.size());
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    for (const char* marker : varying)
+      if (line.find(marker) != std::string::npos) {
+        line = "<masked>";
+        break;
+      }
+    masked += line;
+    if (!in.eof()) masked += '\n';
+  }
+  return masked;
+}
+
+void expect_golden(const std::string& name, const std::string& text) {
+  const fs::path path
+      = fs::path(KORVEX_SOURCE_DIR) / "tests" / "program" / "golden" / name;
+  if (std::getenv("VELK_UPDATE_GOLDEN") != nullptr) {
+    std::ofstream(path, std::ios::binary) << text;
+    return;
+  }
+  ASSERT_TRUE(fs::exists(path)) << "missing golden file " << path;
+  EXPECT_EQ(read_file(path), text) << "differs from " << path;
+}
+
+}  // namespace korvex_test

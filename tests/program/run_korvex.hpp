@@ -1,0 +1,67 @@
+#ifndef KORVEX_TESTS_PROGRAM_RUN_KORVEX_HPP
+#define KORVEX_TESTS_PROGRAM_RUN_KORVEX_HPP
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace korvex_test {
+
+// Files by name relative to a run's directory, with their contents.
+using file_set = std::map<std::string, std::string>;
+
+// What one run of the program did.
+struct run_result {
+  int status;  // the exit status; 128 + the signal for a killed run
+  std::string out;
+  std::string err;
+  // Every file the run created or changed, by name relative to its
+  // directory; input files it left as they were are not listed.
+  file_set files;
+};
+
+// Runs the freshly built korvex binary, as "korvex <args...>", in a fresh
+// temporary directory holding only `inputs` (names may contain
+// directories) and the symbolic links `links` (name to target, such as
+// /dev/full), and removes the directory afterwards. A run that takes more
+// than two minutes is killed.
+run_result run_korvex(const std::vector<std::string>& args,
+                      const file_set& inputs = {}, const file_set& links = {});
+
+// The file set {"small.data.json": the shipped small example}, plus
+// `more`; commands name the data as "data file=small.data.json".
+file_set with_small_data(const file_set& more = {});
+
+// The words of a command followed by "data file=small.data.json", then
+// `more` (the output, random and other top-level groups).
+std::vector<std::string> with_data(std::vector<std::string> args,
+                                   const std::vector<std::string>& more = {});
+
+// The names of a file set, in order.
+std::vector<std::string> file_names(const file_set& files);
+
+// The model's 12 parameter columns on the small example, in output order,
+// joined by commas.
+extern const std::string parameter_names;
+
+// The lines of a text, without their line ends.
+std::vector<std::string> lines_of(const std::string& text);
+
+// The lines of a CSV text that are not comments: the header, then the
+// rows; blank lines are dropped.
+std::vector<std::string> csv_lines(const std::string& text);
+
+// The comma-separated fields of one line.
+std::vector<std::string> fields_of(const std::string& line);
+
+// The text with each line that changes from run to run replaced by
+// "<masked>": the start time, elapsed times and the gradient timing.
+std::string mask_run_details(const std::string& text);
+
+// Compares a text with tests/program/golden/<name>; with VELK_UPDATE_GOLDEN
+// set in the environment the file is rewritten instead.
+void expect_golden(const std::string& name, const std::string& text);
+
+}  // namespace korvex_test
+
+#endif
