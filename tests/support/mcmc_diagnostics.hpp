@@ -4,9 +4,10 @@
 // Convergence and efficiency diagnostics of Markov chains for the tests of
 // samplers: split and rank-normalised R-hat and the effective sample size
 // by Geyer's initial monotone sequence (Vehtari, Gelman, Simpson,
-// Carpenter and Buerkner 2021), and the Monte-Carlo standard error of a
-// chain's mean. Chains are given as one vector of draws each, all of the
-// same length (at least 4).
+// Carpenter and Buerkner 2021), the Monte-Carlo standard errors of a
+// chain's mean and of all draws' mean, and how far one chain's mean lies
+// from the others'. Chains are given as one vector of draws each, all of
+// the same length (at least 4).
 
 #include <algorithm>
 #include <cmath>
@@ -179,6 +180,54 @@ inline double bulk_ess(const chains_t& chains) {
 // The Monte-Carlo standard error of one chain's mean.
 inline double mean_mcse(const std::vector<double>& chain) {
   return std::sqrt(variance_of(chain) / ess({chain}));
+}
+
+// The draws of all chains, one chain after another.
+inline std::vector<double> pooled(const chains_t& chains) {
+  std::vector<double> all;
+  for (const auto& c : chains) all.insert(all.end(), c.begin(), c.end());
+  return all;
+}
+
+// The Monte-Carlo standard error of the mean of all draws, by the
+// effective sample size of the chains together.
+inline double pooled_mean_mcse(const chains_t& chains) {
+  return std::sqrt(variance_of(pooled(chains)) / ess(chains));
+}
+
+// All draws but those of chain i.
+inline std::vector<double> others_pooled(const chains_t& chains,
+                                         std::size_t i) {
+  chains_t others;
+  for (std::size_t j = 0; j < chains.size(); ++j)
+    if (j != i) others.push_back(chains[j]);
+  return pooled(others);
+}
+
+// Chain i's mean less the mean of the other chains, in standard errors of
+// that difference, each chain's error by its own effective sample size:
+// about standard normal when the chains sample one distribution.
+inline double chain_mean_z(const chains_t& chains, std::size_t i) {
+  double others_se2 = 0;
+  for (std::size_t j = 0; j < chains.size(); ++j) {
+    if (j == i) continue;
+    const double se = mean_mcse(chains[j]);
+    others_se2 += se * se;
+  }
+  const double se_i = mean_mcse(chains[i]);
+  const double se_others = std::sqrt(others_se2) / (chains.size() - 1);
+  return (mean_of(chains[i]) - mean_of(others_pooled(chains, i))) /
+         std::sqrt(se_i * se_i + se_others * se_others);
+}
+
+// The same difference in standard deviations of the other chains' draws:
+// how far chain i sits from the rest on the posterior's own scale. Unlike
+// the z above it needs no error of chain i, which a chain that barely
+// moves cannot estimate, and it grows without bound as a chain strays.
+inline double chain_mean_shift(const chains_t& chains, std::size_t i) {
+  const std::vector<double> others = others_pooled(chains, i);
+  return (mean_of(chains[i]) - mean_of(others)) /
+         std::sqrt(variance_of(others));
 }
 
 }  // namespace velk_test

@@ -1,7 +1,7 @@
 // The test helper's diagnostics on sequences with known answers: a
 // hand-computed R-hat, independent draws (R-hat 1, ESS the number of
-// draws), AR(1) chains (ESS n (1 - phi) / (1 + phi)) and chains that
-// disagree.
+// draws), AR(1) chains (ESS n (1 - phi) / (1 + phi)), chains that
+// disagree, and the errors and shifts of chain means.
 
 #include <gtest/gtest.h>
 
@@ -92,6 +92,47 @@ TEST(mcmc_diagnostics, disagreeing_chains) {
     for (std::size_t t = 0; t < c.size(); ++t) c[t] += 2.0 * t / c.size();
   EXPECT_LT(velk_test::rhat(trending), 1.01);
   EXPECT_GT(velk_test::split_rhat(trending), 1.05);
+}
+
+// Chain means against the others'. Four chains of 1000 independent unit
+// normals: a difference of means has standard deviation sqrt(1/1000 +
+// 1/3000) = 0.0365, so z stays within 4 and the shift within 0.15 (four
+// standard deviations), and the pooled mean's error is 1/sqrt(4000) =
+// 0.0158 (from 0.0149 to 0.0179 on 99.8% of seeds, for the noise of the
+// estimated ESS). Shifting chain 3 by 0.5 gives it z = 0.5 / 0.0365 = 13.7
+// (within 4 of it for the noise of the z and of the estimated errors) and a
+// shift of 0.5 in the others' standard deviations, and moves the others'
+// means by 0.5 / 3 the other way.
+TEST(mcmc_diagnostics, chain_means_against_the_others) {
+  chains_t chains = ar1_chains(4, 1000, 0.0, 19);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_LT(std::fabs(velk_test::chain_mean_z(chains, i)), 4) << i;
+    EXPECT_LT(std::fabs(velk_test::chain_mean_shift(chains, i)), 0.15) << i;
+  }
+  EXPECT_NEAR(1 / std::sqrt(4000.0), velk_test::pooled_mean_mcse(chains),
+              0.0025);
+
+  for (double& v : chains[3]) v += 0.5;
+  EXPECT_NEAR(13.7, velk_test::chain_mean_z(chains, 3), 4);
+  EXPECT_NEAR(0.5, velk_test::chain_mean_shift(chains, 3), 0.15);
+  EXPECT_NEAR(-0.5 / 3, velk_test::chain_mean_shift(chains, 0), 0.15);
+
+  // A chain that never moves has no error of its own: its z is NaN, which
+  // fails any bound, while its shift is its distance from the others.
+  chains[3].assign(1000, 5.0);
+  EXPECT_TRUE(std::isnan(velk_test::chain_mean_z(chains, 3)));
+  EXPECT_NEAR(5, velk_test::chain_mean_shift(chains, 3), 0.3);
+}
+
+// The error of the pooled mean follows the chains' autocorrelation: with
+// phi = 0.8 the ESS of 4 x 2000 draws is 889, so the error is sqrt(1 /
+// 889) = 0.0335; the estimate is skewed (from 0.029 to 0.042 on 99.8% of
+// seeds) but far from the 0.0112 of as many independent draws.
+TEST(mcmc_diagnostics, pooled_mean_error_of_autocorrelated_draws) {
+  const double se =
+      velk_test::pooled_mean_mcse(ar1_chains(4, 2000, 0.8, 23));
+  EXPECT_GT(se, 0.028);
+  EXPECT_LT(se, 0.043);
 }
 
 }  // namespace
