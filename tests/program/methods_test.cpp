@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <regex>
 #include <string>
 #include <vector>
@@ -47,6 +49,100 @@ TEST(program_optimize, each_algorithm_writes_its_final_point) {
         = csv_lines(iterates.files.at("output.csv"));
     EXPECT_GT(all.size(), 3u) << algorithm;
     EXPECT_EQ(rows.back(), all.back()) << algorithm;
+  }
+}
+
+// One subject, 20 trials. With two or more subjects a group scale that
+// collapses to zero makes the density unbounded; with one subject and the
+// Jacobian it is bounded and every run ends normally. Its supremum still
+// lies at phi_sd = 0: the direction that separates phi from its group mean
+// phi_mu stiffens there (curvature 1 / phi_sd^2) and is not stationary,
+// while the direction that moves them together is.
+const char one_subject_data[] = R"({
+  "nSubjects": 1, "nTrials": 20, "nConditions": 1,
+  "choice": [[[1, 2, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 3, 4, 4, 4, 3, 4, 4, 1]]],
+  "reward": [[[32, 33, 69, 58, 64, 57, 82, 70, 73, 73, 63, 67, 42, 70, 67,
+               72, 41, 67, 58, 46]]]
+})";
+
+// The number after `marker` in the last line of `text` that holds it.
+double last_number_after(const std::string& text, const std::string& marker) {
+  const std::size_t at = text.rfind(marker);
+  if (at == std::string::npos) return std::nan("");
+  return std::stod(text.substr(at + marker.size()));
+}
+
+TEST(program_optimize, final_point_is_stationary_through_log_prob) {
+  struct stationary_case {
+    std::string algorithm;
+    // Bound on each gradient entry but the stiff pair, and on the pair's
+    // sum: the start's gradient norm is 150 to 320 for these seeds; L-BFGS
+    // stops on the relative-gradient test at the least precise point,
+    // Newton's exact curvature goes furthest.
+    double tolerance;
+  };
+  const std::string converged
+      = "\nOptimization terminated normally: \n  Convergence detected: "
+        "relative gradient magnitude is below tolerance\n";
+  for (const stationary_case& c : {stationary_case{"lbfgs", 3e-2},
+                                   stationary_case{"bfgs", 1e-3},
+                                   stationary_case{"newton", 1e-6}}) {
+    for (const std::string seed : {"1", "2"}) {
+      SCOPED_TRACE(c.algorithm + " seed " + seed);
+      // Eighteen digits carry the point through the file unchanged: at six
+      // the stiff direction alone would show a gradient in the hundreds.
+      const auto optimum = run_korvex(
+          {"optimize", "algorithm=" + c.algorithm, "jacobian=1", "data",
+           "file=one.json", "output", "file=opt.csv", "sig_figs=18", "random",
+           "seed=" + seed},
+          {{"one.json", one_subject_data}});
+      ASSERT_EQ(0, optimum.status) << optimum.err;
+      EXPECT_NE(std::string::npos,
+                optimum.out.find("\nInitial log joint probability = "));
+      if (c.algorithm == "newton") {
+        // Newton has no termination text: its run ends on the first step
+        // that gains at most 1e-8, well before the limit of 2000.
+        EXPECT_LE(std::fabs(last_number_after(optimum.out, "Improved by ")),
+                  1e-8)
+            << optimum.out;
+        EXPECT_LT(last_number_after(optimum.out, "\nIteration "), 2000);
+      } else {
+        EXPECT_EQ(optimum.out.size() - converged.size(),
+                  optimum.out.rfind(converged))
+            << optimum.out;
+      }
+      const std::vector<std::string> point
+          = csv_lines(optimum.files.at("opt.csv"));
+      ASSERT_EQ(2u, point.size());
+
+      const auto evaluated = run_korvex(
+          {"log_prob", "jacobian=1", "constrained_params=opt.csv", "data",
+           "file=one.json", "output", "file=lp.csv", "sig_figs=18"},
+          {{"one.json", one_subject_data},
+           {"opt.csv", optimum.files.at("opt.csv")}});
+      ASSERT_EQ(0, evaluated.status) << evaluated.err;
+      const std::vector<std::string> table
+          = csv_lines(evaluated.files.at("lp.csv"));
+      ASSERT_EQ(2u, table.size());
+      ASSERT_EQ("lp__,g_beta_mu.1,g_phi_mu.1,g_beta_sd.1,g_phi_sd.1,"
+                "g_beta.1.1,g_phi.1.1",
+                table[0]);
+      std::vector<double> g;
+      for (const std::string& field : fields_of(table[1]))
+        g.push_back(std::stod(field));
+      ASSERT_EQ(7u, g.size());
+
+      // Both files hold one flavour: constants dropped, the Jacobian on.
+      // The quasi-Newton services write the negated objective, Newton's
+      // iterations the density of its step (only its initial point, which
+      // the run does not end at, keeps the constants); log_prob drops
+      // constants too.
+      const double lp = std::stod(fields_of(point[1]).at(0));
+      EXPECT_NEAR(lp, g[0], 1e-12 * std::fabs(lp));
+      for (std::size_t k : {1u, 3u, 4u, 5u})
+        EXPECT_LT(std::fabs(g[k]), c.tolerance) << fields_of(table[0])[k];
+      EXPECT_LT(std::fabs(g[2] + g[6]), c.tolerance) << "phi_mu + phi";
+    }
   }
 }
 
@@ -122,27 +218,45 @@ TEST(program_pathfinder, file_sets_of_one_and_of_several_paths) {
     std::vector<std::string> pathfinder_args;
     std::vector<std::string> output_args;
     std::vector<std::string> files;
+    // The JSON files hold the per-iteration records: save_single_paths is
+    // on, or one path was given a diagnostic file (which turns it on).
+    bool records;
   };
-  const std::vector<std::string> per_path_csv{
-      "output_path_1.csv", "output_path_2.csv", "output_path_3.csv",
-      "output_path_4.csv"};
+  const std::vector<std::string> per_path_csv_json{
+      "output.csv",        "output_path_1.csv", "output_path_1.json",
+      "output_path_2.csv", "output_path_2.json", "output_path_3.csv",
+      "output_path_3.json", "output_path_4.csv", "output_path_4.json"};
+  const std::vector<std::string> per_path_csv_pd_json{
+      "output.csv",        "output_path_1.csv", "output_path_2.csv",
+      "output_path_3.csv", "output_path_4.csv", "pd_path_1.json",
+      "pd_path_2.json",    "pd_path_3.json",    "pd_path_4.json"};
   const std::vector<file_case> cases = {
-      {{"num_paths=1"}, {}, {"output.csv"}},
+      {{"num_paths=1"}, {}, {"output.csv"}, false},
       {{"num_paths=1", "save_single_paths=1"},
        {},
-       {"output.csv", "output.json"}},
-      {{"num_paths=1"}, {"diagnostic_file=pd.json"}, {"output.csv", "pd.json"}},
-      {{}, {}, {"output.csv"}},
-      {{"save_single_paths=1"},
-       {},
-       {"output.csv", "output_path_1.csv", "output_path_1.json",
-        "output_path_2.csv", "output_path_2.json", "output_path_3.csv",
-        "output_path_3.json", "output_path_4.csv", "output_path_4.json"}},
-      {{},
+       {"output.csv", "output.json"},
+       true},
+      {{"num_paths=1"},
        {"diagnostic_file=pd.json"},
-       {"output.csv", "output_path_1.csv", "output_path_2.csv",
-        "output_path_3.csv", "output_path_4.csv", "pd_path_1.json",
-        "pd_path_2.json", "pd_path_3.json", "pd_path_4.json"}},
+       {"output.csv", "pd.json"},
+       true},
+      // The diagnostics take the ".json" suffix, so naming the output file
+      // again puts them beside it.
+      {{"num_paths=1", "save_single_paths=1"},
+       {"diagnostic_file=output.csv"},
+       {"output.csv", "output.json"},
+       true},
+      {{}, {}, {"output.csv"}, false},
+      {{"save_single_paths=1"}, {}, per_path_csv_json, true},
+      {{}, {"diagnostic_file=pd.json"}, per_path_csv_pd_json, false},
+      {{"save_single_paths=1"},
+       {"diagnostic_file=pd.json"},
+       per_path_csv_pd_json,
+       true},
+      {{"save_single_paths=1"},
+       {"diagnostic_file=output.csv"},
+       per_path_csv_json,
+       true},
   };
   for (const file_case& c : cases) {
     std::vector<std::string> args{"pathfinder", "num_draws=20",
@@ -172,10 +286,22 @@ TEST(program_pathfinder, file_sets_of_one_and_of_several_paths) {
     EXPECT_TRUE(std::regex_search(
         csv, std::regex("# Elapsed Time: [0-9.]+ seconds \\(Pathfinders?\\)")))
         << words;
-    for (const std::string& name : c.files)
+    for (const std::string& name : c.files) {
+      const std::string& text = run.files.at(name);
       if (name.find("_path_") != std::string::npos
           && name.find(".csv") != std::string::npos)
-        EXPECT_EQ(21u, csv_lines(run.files.at(name)).size()) << name;
+        EXPECT_EQ(21u, csv_lines(text).size()) << name;
+      // Every path runs its 30 iterations on this data: records 0 to 30.
+      if (c.records && name.find(".json") != std::string::npos) {
+        EXPECT_NE(std::string::npos,
+                  text.find("{\n  \"0\" : {\n    \"iter\" : 0,\n"))
+            << words << name;
+        EXPECT_NE(std::string::npos,
+                  text.find("\n  \"30\" : {\n    \"iter\" : 30,\n"))
+            << words << name;
+        EXPECT_EQ(text.size() - 3, text.rfind("\n}\n")) << words << name;
+      }
+    }
   }
 }
 
@@ -192,6 +318,101 @@ TEST(program_pathfinder, warns_when_psis_would_draw_more_than_the_paths_give) {
                 "likely unintentional and leads to re-sampling from the same "
                 "draws.\n"));
   EXPECT_EQ(41u, csv_lines(run.files.at("output.csv")).size());
+}
+
+namespace pathfinder_runs {
+
+// Small runs that still pool and resample: 20 draws from each path, 40
+// resampled.
+std::vector<std::string> args(const std::string& num_paths,
+                              const std::string& seed,
+                              const std::string& resample = "1") {
+  return with_data({"pathfinder", num_paths, "save_single_paths=1",
+                    "psis_resample=" + resample, "num_draws=20",
+                    "num_psis_draws=40", "max_lbfgs_iters=30",
+                    "num_elbo_draws=10"},
+                   {"random", "seed=" + seed});
+}
+
+// The draw rows of a CSV text, without its header.
+std::vector<std::string> draws(const std::string& csv) {
+  std::vector<std::string> rows = csv_lines(csv);
+  if (!rows.empty()) rows.erase(rows.begin());
+  return rows;
+}
+
+}  // namespace pathfinder_runs
+
+TEST(program_pathfinder, same_seed_same_files_other_seed_other_draws) {
+  for (const std::string paths : {"num_paths=1", "num_paths=4"}) {
+    SCOPED_TRACE(paths);
+    const auto first = run_korvex(pathfinder_runs::args(paths, "4"),
+                                  with_small_data());
+    const auto again = run_korvex(pathfinder_runs::args(paths, "4"),
+                                  with_small_data());
+    const auto other = run_korvex(pathfinder_runs::args(paths, "5"),
+                                  with_small_data());
+    ASSERT_EQ(0, first.status) << first.err;
+    ASSERT_EQ(0, again.status) << again.err;
+    ASSERT_EQ(0, other.status) << other.err;
+    ASSERT_EQ(file_names(first.files), file_names(again.files));
+    ASSERT_EQ(file_names(first.files), file_names(other.files));
+    ASSERT_EQ(paths == "num_paths=1" ? 2u : 9u, first.files.size());
+    for (const auto& file : first.files) {
+      // The combined file and each path's CSV and JSON file, byte for byte
+      // but for the start time and the elapsed times.
+      EXPECT_EQ(korvex_test::mask_run_details(file.second),
+                korvex_test::mask_run_details(again.files.at(file.first)))
+          << file.first;
+      if (file.first.find(".csv") == std::string::npos) continue;
+      const std::vector<std::string> rows = pathfinder_runs::draws(file.second);
+      EXPECT_EQ(paths == "num_paths=1" || file.first != "output.csv" ? 20u
+                                                                     : 40u,
+                rows.size())
+          << file.first;
+      const std::vector<std::string> other_rows
+          = pathfinder_runs::draws(other.files.at(file.first));
+      EXPECT_EQ(rows.size(), other_rows.size()) << file.first;
+      for (std::size_t i = 0; i < rows.size() && i < other_rows.size(); ++i)
+        EXPECT_NE(rows[i], other_rows[i]) << file.first << " row " << i;
+    }
+  }
+}
+
+TEST(program_pathfinder, combined_file_draws_from_the_path_files) {
+  const std::vector<std::string> path_files{
+      "output_path_1.csv", "output_path_2.csv", "output_path_3.csv",
+      "output_path_4.csv"};
+
+  // Without resampling the combined file pools the paths' draws in path
+  // order; each path draws from its own stream, so no two paths agree.
+  const auto pooled = run_korvex(pathfinder_runs::args("num_paths=4", "4", "0"),
+                                 with_small_data());
+  ASSERT_EQ(0, pooled.status) << pooled.err;
+  std::vector<std::string> all;
+  for (const std::string& name : path_files) {
+    const std::vector<std::string> rows
+        = pathfinder_runs::draws(pooled.files.at(name));
+    ASSERT_EQ(20u, rows.size()) << name;
+    if (!all.empty()) EXPECT_NE(all.front(), rows.front()) << name;
+    all.insert(all.end(), rows.begin(), rows.end());
+  }
+  EXPECT_EQ(all, pathfinder_runs::draws(pooled.files.at("output.csv")));
+
+  // Resampling picks, with replacement, among the same draws: the paths
+  // run as they did, and every resampled row is one of theirs.
+  const auto resampled = run_korvex(
+      pathfinder_runs::args("num_paths=4", "4"), with_small_data());
+  ASSERT_EQ(0, resampled.status) << resampled.err;
+  for (const std::string& name : path_files)
+    EXPECT_EQ(pathfinder_runs::draws(pooled.files.at(name)),
+              pathfinder_runs::draws(resampled.files.at(name)))
+        << name;
+  const std::vector<std::string> picked
+      = pathfinder_runs::draws(resampled.files.at("output.csv"));
+  ASSERT_EQ(40u, picked.size());
+  for (const std::string& row : picked)
+    EXPECT_NE(all.end(), std::find(all.begin(), all.end(), row)) << row;
 }
 
 }  // namespace
