@@ -6,10 +6,12 @@
 
 #include <Eigen/Dense>
 
+#include <cmath>
 #include <functional>
 #include <iomanip>
 #include <limits>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,59 @@ TEST(stream_writer, values_follow_the_precision_of_the_stream) {
   EXPECT_EQ("3.14159,2718.28\n", plain.str());
   EXPECT_EQ("3.14,2.72e+03\n", three.str());
   EXPECT_EQ(3, three.precision());
+}
+
+// Rows of doubles are formatted without the stream's own number output
+// when its format is the plain one: the characters must be the stream's
+// own, for every precision the command line can ask for, for the values
+// that change notation or digits (powers of ten at the switch to exponent
+// form, rounding that carries, subnormals, signed zeros and non-finite
+// values), and for streams whose flags take the stream's own path.
+TEST(stream_writer, rows_come_out_as_the_stream_formats_each_value) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<double> row = {
+      0.0, -0.0, 1, -1, 0.1, 1.0 / 3, -2.0 / 3, 9.9999995, 99999.95, 999999.5,
+      1e5, 1e6, 1e-4, 1e-5, 0.00012345678, 123456789012345678.0, 6.02214076e23,
+      -1.602176634e-19, std::numeric_limits<double>::max(),
+      std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(),
+      std::numeric_limits<double>::epsilon(), inf, -inf, nan, -nan, 0.5, 2.5,
+      1.5e-300, 7e22};
+  std::vector<std::function<void(std::ostream&)>> formats;
+  for (int precision : {0, 1, 2, 6, 9, 15, 17, 18, 25, 40, 41, 60})
+    formats.push_back(
+        [precision](std::ostream& s) { s.precision(precision); });
+  formats.push_back([](std::ostream& s) { s << std::fixed; });
+  formats.push_back([](std::ostream& s) { s << std::scientific; });
+  formats.push_back([](std::ostream& s) { s << std::showpos; });
+  formats.push_back([](std::ostream& s) { s << std::showpoint; });
+  formats.push_back([](std::ostream& s) { s << std::uppercase; });
+  formats.push_back([](std::ostream& s) { s << std::hexfloat; });
+  for (std::size_t f = 0; f < formats.size(); ++f) {
+    std::ostringstream expected;
+    formats[f](expected);
+    for (std::size_t i = 0; i < row.size(); ++i)
+      expected << row[i] << (i + 1 < row.size() ? ',' : '\n');
+    std::ostringstream out;
+    formats[f](out);
+    stream_writer(out, "")(row);
+    EXPECT_EQ(expected.str(), out.str()) << "format " << f;
+  }
+}
+
+// A row longer than any one buffer of formatted values comes out whole.
+TEST(stream_writer, a_long_row_comes_out_whole) {
+  std::vector<double> row;
+  std::ostringstream expected;
+  expected.precision(18);
+  for (int i = 0; i < 5000; ++i) {
+    row.push_back(std::ldexp(1.0 + i, -i % 40) / 3);
+    expected << row.back() << (i + 1 < 5000 ? ',' : '\n');
+  }
+  std::ostringstream out;
+  out.precision(18);
+  stream_writer(out, "")(row);
+  EXPECT_EQ(expected.str(), out.str());
 }
 
 TEST(stream_writer, lines_follow_one_another) {

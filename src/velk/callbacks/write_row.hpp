@@ -1,7 +1,12 @@
 #ifndef VELK_CALLBACKS_WRITE_ROW_HPP
 #define VELK_CALLBACKS_WRITE_ROW_HPP
 
+#include <charconv>
+#include <cstddef>
+#include <ios>
+#include <locale>
 #include <ostream>
+#include <system_error>
 #include <vector>
 
 namespace velk {
@@ -15,6 +20,50 @@ void write_row(std::ostream& output, const std::vector<T>& row) {
   if (row.empty()) return;
   for (std::size_t i = 0; i + 1 < row.size(); ++i) output << row[i] << ',';
   output << row.back() << '\n';
+  output.flush();
+}
+
+// True when the stream formats a double as "%.*g" at its precision in the
+// classic locale: no fixed or scientific notation, sign, point or case
+// flags, no field width.
+inline bool formats_plain_general(const std::ostream& output) {
+  const std::ios_base::fmtflags changed
+      = std::ios_base::floatfield | std::ios_base::showpos
+        | std::ios_base::showpoint | std::ios_base::uppercase;
+  return (output.flags() & changed) == 0 && output.width() == 0
+         && output.precision() >= 0 && output.precision() <= 40
+         && output.getloc() == std::locale::classic();
+}
+
+// A row of draws can hold thousands of values, and the stream's own
+// formatting (through printf) costs several times what to_chars does for
+// the same "%.*g" characters, so rows in the stream's plain format are
+// formatted here, a buffer at a time; any other format goes through the
+// stream as above.
+inline void write_row(std::ostream& output, const std::vector<double>& row) {
+  if (row.empty()) return;
+  if (!formats_plain_general(output)) {
+    write_row<double>(output, row);
+    return;
+  }
+  const int precision = static_cast<int>(output.precision());
+  // One value at precision 40 takes at most 40 digits, a sign, a point and
+  // an exponent of five characters, or four leading zeros.
+  constexpr std::size_t max_value = 64;
+  char buffer[4096];
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    if (used + max_value + 1 > sizeof(buffer)) {
+      output.write(buffer, static_cast<std::streamsize>(used));
+      used = 0;
+    }
+    const std::to_chars_result r
+        = std::to_chars(buffer + used, buffer + used + max_value, row[i],
+                        std::chars_format::general, precision);
+    used = static_cast<std::size_t>(r.ptr - buffer);
+    buffer[used++] = i + 1 < row.size() ? ',' : '\n';
+  }
+  output.write(buffer, static_cast<std::streamsize>(used));
   output.flush();
 }
 
