@@ -14,8 +14,9 @@
 // the output rows, against the whole call. The output goes through stream
 // writers into memory, formatted as the driver's files would be.
 
+#include "realistic_example.hpp"
+
 #include <models/korvex/korvex_model.hpp>
-#include <velk/json/json_data.hpp>
 #include <velk/math/rev.hpp>
 #include <velk/model/model_base_crtp.hpp>
 #include <velk/model/model_functional.hpp>
@@ -33,17 +34,16 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <random>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
+using korvex_bench::realistic_model;
+using korvex_bench::realistic_point_eigen;
 using velk::model::model_base;
 using velk::variational::normal_fullrank;
 using velk::variational::normal_meanfield;
@@ -100,19 +100,6 @@ class iid_normal_model final
   }
 };
 
-model_base& korvex_realistic() {
-  static std::unique_ptr<korvex_model_namespace::korvex_model> model;
-  if (!model) {
-    const std::string path =
-        std::string(KORVEX_SOURCE_DIR) + "/examples/realistic.data.json";
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("cannot open " + path);
-    velk::json::json_data data(in);
-    model = std::make_unique<korvex_model_namespace::korvex_model>(data);
-  }
-  return *model;
-}
-
 model_base& iid_normal(std::size_t d) {
   static std::map<std::size_t, std::unique_ptr<iid_normal_model>> models;
   auto& m = models[d];
@@ -123,23 +110,13 @@ model_base& iid_normal(std::size_t d) {
 // Near where a fit of the korvex model lies (log scales around -3.5,
 // bonus weights around 0), as in the log-density benchmark.
 Eigen::VectorXd start_point(const model_base& m, bool korvex) {
-  const Eigen::Index n = static_cast<Eigen::Index>(m.num_params_r());
-  Eigen::VectorXd theta = Eigen::VectorXd::Zero(n);
-  if (!korvex) return theta;
-  std::mt19937 rng(1);
-  std::uniform_real_distribution<double> u(-0.5, 0.5);
-  const int nC = 2;
-  Eigen::Index k = 0;
-  for (double centre : {-3.5, 0.0, -1.0, -1.0})
-    for (int c = 0; c < nC; ++c) theta[k++] = centre + u(rng);
-  const Eigen::Index n_cs = (n - 4 * nC) / 2;
-  for (Eigen::Index j = 0; j < n_cs; ++j) theta[k++] = -3.5 + u(rng);
-  for (Eigen::Index j = 0; j < n_cs; ++j) theta[k++] = 2 * u(rng);
-  return theta;
+  if (!korvex)
+    return Eigen::VectorXd::Zero(static_cast<Eigen::Index>(m.num_params_r()));
+  return realistic_point_eigen(m);
 }
 
 model_base& pick(int d) {
-  return d == 0 ? korvex_realistic() : iid_normal(static_cast<std::size_t>(d));
+  return d == 0 ? realistic_model() : iid_normal(static_cast<std::size_t>(d));
 }
 
 // One ascent iteration as the ascent takes it. A small step keeps the
@@ -232,7 +209,7 @@ class row_counter : public velk::callbacks::writer {
 
 template <class Service>
 void service(benchmark::State& state, Service run) {
-  model_base& model = korvex_realistic();
+  model_base& model = realistic_model();
   double total = 0, adapt = 0, ascent = 0, output = 0, evaluations = 0;
   for (auto _ : state) {
     phase_clock logger;
@@ -320,7 +297,7 @@ int main(int argc, char** argv) {
     const double fr = reporter.get("iteration<normal_fullrank>" + arg);
     const std::string name =
         d == 0 ? std::string("korvex (d=") +
-                     std::to_string(korvex_realistic().num_params_r()) + ")"
+                     std::to_string(realistic_model().num_params_r()) + ")"
                : "normal d=" + std::to_string(d);
     std::printf("%-14s %9.2f | %9.2f %6.2f %9.2f %6.2f | %10.1f %10.1f\n",
                 name.c_str(), g, mf, mf / g, fr, fr / g,

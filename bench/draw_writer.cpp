@@ -7,6 +7,8 @@
 // the flush and the file cost. The summary prints each as a share of a
 // transition; the target is at most 10% at the default sig_figs.
 
+#include "realistic_example.hpp"
+
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -15,14 +17,11 @@
 #include <map>
 #include <memory>
 #include <models/korvex/korvex_model.hpp>
-#include <random>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 #include <velk/callbacks/logger.hpp>
 #include <velk/callbacks/unique_stream_writer.hpp>
-#include <velk/json/json_data.hpp>
 #include <velk/math/rev.hpp>
 #include <velk/mcmc/diag_e_nuts.hpp>
 #include <velk/services/util/make_chain_rng.hpp>
@@ -30,37 +29,12 @@
 
 namespace {
 
+using korvex_bench::realistic_model;
+using korvex_bench::realistic_point_eigen;
 using korvex_model_namespace::korvex_model;
 using rng_t = boost::random::mixmax;
 using velk::model::model_base;
 using sampler_t = velk::mcmc::diag_e_nuts<model_base, rng_t>;
-
-const korvex_model& realistic_model() {
-  static std::unique_ptr<korvex_model> m;
-  if (!m) {
-    const std::string path =
-        std::string(KORVEX_SOURCE_DIR) + "/examples/realistic.data.json";
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("cannot open " + path);
-    velk::json::json_data data(in);
-    m = std::make_unique<korvex_model>(data);
-  }
-  return *m;
-}
-
-// Near where a fit lies: beta around 0.3, scales around 0.4, bonus weights
-// around 0 (2 conditions).
-Eigen::VectorXd realistic_point(const korvex_model& m) {
-  std::mt19937 rng(1);
-  std::uniform_real_distribution<double> u(-0.5, 0.5);
-  std::vector<double> theta;
-  for (double centre : {-3.5, 0.0, -1.0, -1.0})
-    for (int c = 0; c < 2; ++c) theta.push_back(centre + u(rng));
-  const std::size_t n_cs = (m.num_params_r() - 4 * 2) / 2;
-  for (std::size_t k = 0; k < n_cs; ++k) theta.push_back(-3.5 + u(rng));
-  for (std::size_t k = 0; k < n_cs; ++k) theta.push_back(2 * u(rng));
-  return Eigen::Map<Eigen::VectorXd>(theta.data(), theta.size());
-}
 
 // A chain a few transitions in, as a row writer finds it: the sampler's
 // columns filled, its step size a quarter of the initial search's (an
@@ -69,7 +43,7 @@ struct chain {
   rng_t rng = velk::services::util::make_chain_rng(20240601, 1);
   sampler_t sampler{realistic_model(), rng};
   velk::callbacks::logger logger;
-  velk::mcmc::sample draw{realistic_point(realistic_model()), 0, 0};
+  velk::mcmc::sample draw{realistic_point_eigen(realistic_model()), 0, 0};
 
   chain() {
     sampler.set_max_depth(10);

@@ -6,6 +6,7 @@
 // floor.
 
 #include "korvex_floor.hpp"
+#include "realistic_example.hpp"
 
 #include <models/korvex/korvex_model.hpp>
 #include <velk/io/dump.hpp>
@@ -17,16 +18,14 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
+using korvex_bench::realistic_point;
 using korvex_model_namespace::korvex_model;
 
 struct example {
@@ -38,13 +37,10 @@ const example& load_example(const std::string& name) {
   static std::map<std::string, example> examples;
   example& e = examples[name];
   if (!e.model) {
-    const std::string path =
-        std::string(KORVEX_SOURCE_DIR) + "/examples/" + name + ".data.json";
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("cannot open " + path);
-    velk::json::json_data data(in);
-    e.model = std::make_unique<korvex_model>(data);
-    e.floor = std::make_unique<korvex_bench::floor_data>(data);
+    const std::unique_ptr<velk::json::json_data> data =
+        korvex_bench::example_data(name);
+    e.model = std::make_unique<korvex_model>(*data);
+    e.floor = std::make_unique<korvex_bench::floor_data>(*data);
   }
   return e;
 }
@@ -53,23 +49,9 @@ korvex_model& example_model(const std::string& name) {
   return *load_example(name).model;
 }
 
-// Near where a fit lies: beta around 0.3, scales around 0.4, bonus weights
-// around 0.
-std::vector<double> realistic_point(const korvex_model& m, int nC) {
-  std::mt19937 rng(1);
-  std::uniform_real_distribution<double> u(-0.5, 0.5);
-  std::vector<double> theta;
-  for (double centre : {-3.5, 0.0, -1.0, -1.0})
-    for (int c = 0; c < nC; ++c) theta.push_back(centre + u(rng));
-  const std::size_t n_cs = (m.num_params_r() - 4 * nC) / 2;
-  for (std::size_t k = 0; k < n_cs; ++k) theta.push_back(-3.5 + u(rng));
-  for (std::size_t k = 0; k < n_cs; ++k) theta.push_back(2 * u(rng));
-  return theta;
-}
-
 void log_prob_double(benchmark::State& state, const std::string& name) {
   const korvex_model& m = example_model(name);
-  std::vector<double> theta = realistic_point(m, 2);
+  std::vector<double> theta = realistic_point(m);
   std::vector<int> params_i;
   for (auto _ : state)
     benchmark::DoNotOptimize(m.log_prob_jacobian(theta, params_i, nullptr));
@@ -77,7 +59,7 @@ void log_prob_double(benchmark::State& state, const std::string& name) {
 
 void log_prob_gradient(benchmark::State& state, const std::string& name) {
   const korvex_model& m = example_model(name);
-  const std::vector<double> theta = realistic_point(m, 2);
+  const std::vector<double> theta = realistic_point(m);
   std::vector<int> params_i;
   std::vector<double> g;
   for (auto _ : state) {
@@ -89,7 +71,7 @@ void log_prob_gradient(benchmark::State& state, const std::string& name) {
 
 void log_prob_floor(benchmark::State& state, const std::string& name) {
   const example& e = load_example(name);
-  std::vector<double> theta = realistic_point(*e.model, 2);
+  std::vector<double> theta = realistic_point(*e.model);
   std::vector<int> params_i;
   const double lp = korvex_bench::floor_log_density(*e.floor, theta.data());
   const double model_lp = e.model->log_prob_jacobian(theta, params_i, nullptr);

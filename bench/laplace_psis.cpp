@@ -11,12 +11,13 @@
 // model and data already loaded). Draws go to /dev/null through the file
 // writer, as a run writes its CSV.
 
+#include "realistic_example.hpp"
+
 #include <models/korvex/korvex_model.hpp>
 #include <velk/callbacks/interrupt.hpp>
 #include <velk/callbacks/logger.hpp>
 #include <velk/callbacks/structured_writer.hpp>
 #include <velk/callbacks/unique_stream_writer.hpp>
-#include <velk/json/json_data.hpp>
 #include <velk/math/rev/core/autodiff_stack.hpp>
 #include <velk/math/rev/core/recover_memory.hpp>
 #include <velk/math/rev/functor/finite_diff_hessian_auto.hpp>
@@ -38,28 +39,16 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
+using korvex_bench::realistic_model;
+using korvex_bench::realistic_point_eigen;
 using korvex_model_namespace::korvex_model;
 using clock_type = std::chrono::steady_clock;
-
-const korvex_model& realistic_model() {
-  static std::unique_ptr<korvex_model> model = [] {
-    const std::string path
-        = std::string(KORVEX_SOURCE_DIR) + "/examples/realistic.data.json";
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("cannot open " + path);
-    velk::json::json_data data(in);
-    return std::make_unique<korvex_model>(data);
-  }();
-  return *model;
-}
 
 // A point at which the Laplace approximation exists. The model's centred
 // hierarchy has no interior joint mode (an ascent runs down the funnel of
@@ -70,16 +59,8 @@ const korvex_model& realistic_model() {
 const Eigen::VectorXd& realistic_mode() {
   static const Eigen::VectorXd mode = [] {
     const korvex_model& m = realistic_model();
-    std::mt19937 rng(1);
-    std::uniform_real_distribution<double> u(-0.5, 0.5);
     const int n_c = 2;
-    std::vector<double> theta;
-    for (double centre : {-3.5, 0.0, -1.0, -1.0})
-      for (int c = 0; c < n_c; ++c) theta.push_back(centre + u(rng));
-    const std::size_t n_cs = (m.num_params_r() - 4 * n_c) / 2;
-    for (std::size_t k = 0; k < n_cs; ++k) theta.push_back(-3.5 + u(rng));
-    for (std::size_t k = 0; k < n_cs; ++k) theta.push_back(2 * u(rng));
-    Eigen::VectorXd x = Eigen::Map<Eigen::VectorXd>(theta.data(), theta.size());
+    Eigen::VectorXd x = realistic_point_eigen(m);
 
     for (int c = 2 * n_c; c < 4 * n_c; ++c) x[c] = -1.0;
 

@@ -12,9 +12,10 @@
 // kernel's own time per leapfrog step with little noise and its own
 // allocations exactly.
 
+#include "realistic_example.hpp"
+
 #include <models/korvex/korvex_model.hpp>
 #include <velk/callbacks/logger.hpp>
-#include <velk/json/json_data.hpp>
 #include <velk/math/rev.hpp>
 #include <velk/mcmc/dense_e_nuts.hpp>
 #include <velk/mcmc/diag_e_nuts.hpp>
@@ -31,11 +32,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
-#include <fstream>
 #include <map>
-#include <memory>
-#include <random>
-#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -68,36 +65,11 @@ void* realloc(void* p, std::size_t n) {
 
 namespace {
 
+using korvex_bench::realistic_model;
+using korvex_bench::realistic_point_eigen;
 using korvex_model_namespace::korvex_model;
 using rng_t = boost::random::mixmax;
 using velk::model::model_base;
-
-const korvex_model& realistic_model() {
-  static std::unique_ptr<korvex_model> m;
-  if (!m) {
-    const std::string path =
-        std::string(KORVEX_SOURCE_DIR) + "/examples/realistic.data.json";
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("cannot open " + path);
-    velk::json::json_data data(in);
-    m = std::make_unique<korvex_model>(data);
-  }
-  return *m;
-}
-
-// Near where a fit lies: beta around 0.3, scales around 0.4, bonus weights
-// around 0 (2 conditions).
-Eigen::VectorXd realistic_point(const korvex_model& m) {
-  std::mt19937 rng(1);
-  std::uniform_real_distribution<double> u(-0.5, 0.5);
-  std::vector<double> theta;
-  for (double centre : {-3.5, 0.0, -1.0, -1.0})
-    for (int c = 0; c < 2; ++c) theta.push_back(centre + u(rng));
-  const std::size_t n_cs = (m.num_params_r() - 4 * 2) / 2;
-  for (std::size_t k = 0; k < n_cs; ++k) theta.push_back(-3.5 + u(rng));
-  for (std::size_t k = 0; k < n_cs; ++k) theta.push_back(2 * u(rng));
-  return Eigen::Map<Eigen::VectorXd>(theta.data(), theta.size());
-}
 
 // Per metric: seconds per transition and per gradient evaluation, mean
 // n_leapfrog, allocations per transition after the first.
@@ -124,7 +96,7 @@ double gradient_allocations_of(const model_base& m, const Eigen::VectorXd& x) {
 // The allocations of one gradient evaluation, and its time at the start.
 void gradient(benchmark::State& state) {
   const korvex_model& m = realistic_model();
-  const Eigen::VectorXd x = realistic_point(m);
+  const Eigen::VectorXd x = realistic_point_eigen(m);
   velk::callbacks::logger logger;
   double f;
   Eigen::VectorXd g;
@@ -284,7 +256,8 @@ const standard_normal& normal_model() {
 template <template <class, class> class Sampler>
 void korvex_transition(benchmark::State& state, const std::string& name) {
   const korvex_model& m = realistic_model();
-  transition<Sampler<model_base, rng_t>>(state, name, m, realistic_point(m));
+  transition<Sampler<model_base, rng_t>>(state, name, m,
+                                         realistic_point_eigen(m));
 }
 
 template <template <class, class> class Sampler>

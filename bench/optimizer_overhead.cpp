@@ -22,8 +22,9 @@
 // run may end on a line-search failure or a relative-change test rather
 // than at a mode; the code counter shows which.
 
+#include "realistic_example.hpp"
+
 #include <models/korvex/korvex_model.hpp>
-#include <velk/json/json_data.hpp>
 #include <velk/model/log_prob_flavour.hpp>
 #include <velk/model/model_base_crtp.hpp>
 #include <velk/optimization/bfgs_minimizer.hpp>
@@ -48,12 +49,12 @@
 #include <memory>
 #include <random>
 #include <type_traits>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
+using korvex_bench::realistic_model;
 using korvex_model_namespace::korvex_model;
 using velk::model::model_base;
 using namespace velk::optimization;
@@ -178,19 +179,6 @@ class timed_model final : public velk::model::model_base_crtp<timed_model> {
   const korvex_model& inner;
   mutable clock_type::time_point sweep_start;
 };
-
-const korvex_model& realistic_model() {
-  static std::unique_ptr<korvex_model> model;
-  if (!model) {
-    const std::string path =
-        std::string(KORVEX_SOURCE_DIR) + "/examples/realistic.data.json";
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("cannot open " + path);
-    velk::json::json_data data(in);
-    model = std::make_unique<korvex_model>(data);
-  }
-  return *model;
-}
 
 // A start as the service draws one: uniform on (-2, 2), fixed seed.
 std::vector<double> start_point(std::size_t n) {

@@ -15,6 +15,8 @@
 // The density can be unbounded (a group scale collapsing to zero), so a
 // path may run to the iteration limit; the iteration counter shows it.
 
+#include "realistic_example.hpp"
+
 #include <models/korvex/korvex_model.hpp>
 #include <velk/callbacks/interrupt.hpp>
 #include <velk/callbacks/json_writer.hpp>
@@ -22,7 +24,6 @@
 #include <velk/callbacks/unique_stream_writer.hpp>
 #include <velk/callbacks/writer.hpp>
 #include <velk/io/empty_var_context.hpp>
-#include <velk/json/json_data.hpp>
 #include <velk/model/log_prob_flavour.hpp>
 #include <velk/model/log_prob_grad.hpp>
 #include <velk/model/model_base_crtp.hpp>
@@ -46,7 +47,6 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -54,6 +54,7 @@
 
 namespace {
 
+using korvex_bench::realistic_model;
 using korvex_model_namespace::korvex_model;
 using clock_type = std::chrono::steady_clock;
 using csv_writer = velk::callbacks::unique_stream_writer<std::ofstream>;
@@ -61,18 +62,6 @@ using json_writer = velk::callbacks::json_writer<std::ofstream>;
 
 double seconds_since(clock_type::time_point t0) {
   return std::chrono::duration<double>(clock_type::now() - t0).count();
-}
-
-const korvex_model& realistic_model() {
-  static std::unique_ptr<korvex_model> model = [] {
-    const std::string path
-        = std::string(KORVEX_SOURCE_DIR) + "/examples/realistic.data.json";
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("cannot open " + path);
-    velk::json::json_data data(in);
-    return std::make_unique<korvex_model>(data);
-  }();
-  return *model;
 }
 
 // The korvex model behind a wrapper that counts the gradients' forward
@@ -317,7 +306,7 @@ void single(benchmark::State& state) {
 BENCHMARK(single)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void multi4_vs_single4(benchmark::State& state) {
-  velk::model::model_base& model = const_cast<korvex_model&>(realistic_model());
+  velk::model::model_base& model = realistic_model();
   const defaults d;
   double multi_s = 0, singles_s = 0;
   int code = 0;
@@ -363,8 +352,7 @@ BENCHMARK(multi4_vs_single4)->Unit(benchmark::kMillisecond)->Iterations(1);
 // The pooled log ratios of the four paths above.
 const Eigen::ArrayXd& pooled_ratios() {
   static const Eigen::ArrayXd ratios = [] {
-    velk::model::model_base& model
-        = const_cast<korvex_model&>(realistic_model());
+    velk::model::model_base& model = realistic_model();
     std::vector<Eigen::ArrayXd> parts;
     Eigen::Index total = 0;
     for (unsigned int path = 1; path <= 4; ++path) {

@@ -13,12 +13,12 @@
 // the diagnostics use.
 
 #include "../tests/support/mcmc_diagnostics.hpp"
+#include "realistic_example.hpp"
 
 #include <models/korvex/korvex_model.hpp>
 #include <velk/callbacks/json_writer.hpp>
 #include <velk/callbacks/unique_stream_writer.hpp>
 #include <velk/io/empty_var_context.hpp>
-#include <velk/json/json_data.hpp>
 #include <velk/math/rev/core/init_threadpool_tbb.hpp>
 #include <velk/model/gradient.hpp>
 #include <velk/model/log_prob_grad.hpp>
@@ -36,7 +36,6 @@
 #include <fstream>
 #include <limits>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -44,38 +43,14 @@
 
 namespace {
 
+using korvex_bench::realistic_model;
+using korvex_bench::realistic_point;
 using korvex_model_namespace::korvex_model;
 namespace fs = std::filesystem;
 
 constexpr std::size_t num_chains = 4;
 constexpr int num_warmup = 1000;
 constexpr int num_samples = 1000;
-
-korvex_model& realistic_model() {
-  static std::unique_ptr<korvex_model> model;
-  if (!model) {
-    const std::string path =
-        std::string(KORVEX_SOURCE_DIR) + "/examples/realistic.data.json";
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("cannot open " + path);
-    velk::json::json_data data(in);
-    model = std::make_unique<korvex_model>(data);
-  }
-  return *model;
-}
-
-// The point bench_korvex_log_prob times the gradient at.
-std::vector<double> realistic_point(const korvex_model& m, int nC) {
-  std::mt19937 rng(1);
-  std::uniform_real_distribution<double> u(-0.5, 0.5);
-  std::vector<double> theta;
-  for (double centre : {-3.5, 0.0, -1.0, -1.0})
-    for (int c = 0; c < nC; ++c) theta.push_back(centre + u(rng));
-  const std::size_t n_cs = (m.num_params_r() - 4 * nC) / 2;
-  for (std::size_t k = 0; k < n_cs; ++k) theta.push_back(-3.5 + u(rng));
-  for (std::size_t k = 0; k < n_cs; ++k) theta.push_back(2 * u(rng));
-  return theta;
-}
 
 struct run_figures {
   double wall_seconds = 0;
@@ -113,7 +88,7 @@ csv_rows read_rows(const fs::path& path) {
 
 void single_gradient(benchmark::State& state) {
   const korvex_model& m = realistic_model();
-  const std::vector<double> theta = realistic_point(m, 2);
+  const std::vector<double> theta = realistic_point(m);
   std::vector<int> params_i;
   std::vector<double> g;
   for (auto _ : state) {
@@ -127,7 +102,7 @@ void single_gradient(benchmark::State& state) {
 // scope, from and into Eigen vectors.
 void sampler_gradient(benchmark::State& state) {
   const korvex_model& m = realistic_model();
-  const std::vector<double> theta = realistic_point(m, 2);
+  const std::vector<double> theta = realistic_point(m);
   const Eigen::VectorXd x =
       Eigen::Map<const Eigen::VectorXd>(theta.data(), theta.size());
   Eigen::VectorXd g;
