@@ -22,11 +22,10 @@
 // run may end on a line-search failure or a relative-change test rather
 // than at a mode; the code counter shows which.
 
+#include "forwarding_model.hpp"
 #include "realistic_example.hpp"
 
 #include <models/korvex/korvex_model.hpp>
-#include <velk/model/log_prob_flavour.hpp>
-#include <velk/model/model_base_crtp.hpp>
 #include <velk/optimization/bfgs_minimizer.hpp>
 #include <velk/optimization/bfgs_update_hinv.hpp>
 #include <velk/optimization/lbfgs_update.hpp>
@@ -70,11 +69,9 @@ double seconds_since(clock_type::time_point t0) {
 // forward and reverse passes: two marker nodes bracket the evaluation's
 // nodes on the tape, so the sweep runs the top one first and the bottom
 // one last. Output rows come from the korvex model itself.
-class timed_model final : public velk::model::model_base_crtp<timed_model> {
+class timed_model final : public korvex_bench::forwarding_model<timed_model> {
  public:
-  explicit timed_model(const korvex_model& inner) : inner(inner) {
-    num_unconstrained = inner.num_params_r();
-  }
+  explicit timed_model(const korvex_model& inner) : forwarding_model(inner) {}
 
   mutable std::vector<clock_type::time_point> starts, ends;
   bool record_times = true;  // keep starts and ends
@@ -129,54 +126,7 @@ class timed_model final : public velk::model::model_base_crtp<timed_model> {
     return inner.num_generated_quantities();
   }
 
-  std::string model_name() const override { return inner.model_name(); }
-  std::vector<std::string> model_compile_info() const override { return {}; }
-  void get_param_names(std::vector<std::string>& n, bool a,
-                       bool b) const override {
-    inner.get_param_names(n, a, b);
-  }
-  void get_dims(std::vector<std::vector<std::size_t>>& d, bool a,
-                bool b) const override {
-    inner.get_dims(d, a, b);
-  }
-  void constrained_param_names(std::vector<std::string>& n, bool a,
-                               bool b) const override {
-    inner.constrained_param_names(n, a, b);
-  }
-  void unconstrained_param_names(std::vector<std::string>& n, bool a,
-                                 bool b) const override {
-    inner.unconstrained_param_names(n, a, b);
-  }
-  void transform_inits(const velk::io::var_context& c, Eigen::VectorXd& p,
-                       std::ostream* o) const override {
-    inner.transform_inits(c, p, o);
-  }
-  void transform_inits(const velk::io::var_context& c, std::vector<int>& i,
-                       std::vector<double>& p, std::ostream* o) const override {
-    inner.transform_inits(c, i, p, o);
-  }
-  void unconstrain_array(const Eigen::VectorXd& c, Eigen::VectorXd& p,
-                         std::ostream* o) const override {
-    inner.unconstrain_array(c, p, o);
-  }
-  void unconstrain_array(const std::vector<double>& c, std::vector<double>& p,
-                         std::ostream* o) const override {
-    inner.unconstrain_array(c, p, o);
-  }
-
  private:
-  template <bool propto, bool jacobian, typename VecR>
-  auto flavour(VecR& x, std::vector<int>& ints, std::ostream* msgs) const {
-    return velk::model::internal::log_prob_flavour<propto, jacobian>(
-        inner, x, ints, msgs);
-  }
-  template <bool propto, bool jacobian, typename VecR>
-  auto flavour(VecR& x, Eigen::VectorXi&, std::ostream* msgs) const {
-    return velk::model::internal::log_prob_flavour<propto, jacobian>(inner, x,
-                                                                     msgs);
-  }
-
-  const korvex_model& inner;
   mutable clock_type::time_point sweep_start;
 };
 

@@ -15,6 +15,7 @@
 // The density can be unbounded (a group scale collapsing to zero), so a
 // path may run to the iteration limit; the iteration counter shows it.
 
+#include "forwarding_model.hpp"
 #include "realistic_example.hpp"
 
 #include <models/korvex/korvex_model.hpp>
@@ -24,9 +25,7 @@
 #include <velk/callbacks/unique_stream_writer.hpp>
 #include <velk/callbacks/writer.hpp>
 #include <velk/io/empty_var_context.hpp>
-#include <velk/model/log_prob_flavour.hpp>
 #include <velk/model/log_prob_grad.hpp>
-#include <velk/model/model_base_crtp.hpp>
 #include <velk/services/pathfinder/pathfinder_lbfgs_multi.hpp>
 #include <velk/services/pathfinder/pathfinder_lbfgs_single.hpp>
 #include <velk/services/psis/psis_weights.hpp>
@@ -67,10 +66,9 @@ double seconds_since(clock_type::time_point t0) {
 // The korvex model behind a wrapper that counts the gradients' forward
 // passes and times every evaluation on doubles (the densities of the ELBO
 // estimates and of the final draws).
-class timed_model final : public velk::model::model_base_crtp<timed_model> {
+class timed_model final : public korvex_bench::forwarding_model<timed_model> {
  public:
-  explicit timed_model(const korvex_model& inner) : inner(inner) {
-    num_unconstrained = inner.num_params_r();
+  explicit timed_model(const korvex_model& inner) : forwarding_model(inner) {
     std::vector<std::string> names;
     inner.constrained_param_names(names, false, false);
     num_params = names.size();
@@ -112,52 +110,7 @@ class timed_model final : public velk::model::model_base_crtp<timed_model> {
   std::size_t num_transformed_params() const { return num_transformed; }
   std::size_t num_generated_quantities() const { return num_generated; }
 
-  std::string model_name() const override { return inner.model_name(); }
-  std::vector<std::string> model_compile_info() const override { return {}; }
-  void get_param_names(std::vector<std::string>& n, bool a,
-                       bool b) const override {
-    inner.get_param_names(n, a, b);
-  }
-  void get_dims(std::vector<std::vector<std::size_t>>& d, bool a,
-                bool b) const override {
-    inner.get_dims(d, a, b);
-  }
-  void constrained_param_names(std::vector<std::string>& n, bool a,
-                               bool b) const override {
-    inner.constrained_param_names(n, a, b);
-  }
-  void unconstrained_param_names(std::vector<std::string>& n, bool a,
-                                 bool b) const override {
-    inner.unconstrained_param_names(n, a, b);
-  }
-  void transform_inits(const velk::io::var_context& c, Eigen::VectorXd& p,
-                       std::ostream* o) const override {
-    inner.transform_inits(c, p, o);
-  }
-  void transform_inits(const velk::io::var_context& c, std::vector<int>& i,
-                       std::vector<double>& p, std::ostream* o) const override {
-    inner.transform_inits(c, i, p, o);
-  }
-  void unconstrain_array(const Eigen::VectorXd& c, Eigen::VectorXd& p,
-                         std::ostream* o) const override {
-    inner.unconstrain_array(c, p, o);
-  }
-  void unconstrain_array(const std::vector<double>& c, std::vector<double>& p,
-                         std::ostream* o) const override {
-    inner.unconstrain_array(c, p, o);
-  }
-
  private:
-  template <bool propto, bool jacobian, typename VecR>
-  auto flavour(VecR& x, std::vector<int>& ints, std::ostream* msgs) const {
-    return velk::model::internal::log_prob_flavour<propto, jacobian>(
-        inner, x, ints, msgs);
-  }
-  template <bool propto, bool jacobian, typename VecR>
-  auto flavour(VecR& x, Eigen::VectorXi&, std::ostream* msgs) const {
-    return velk::model::internal::log_prob_flavour<propto, jacobian>(inner, x,
-                                                                     msgs);
-  }
   template <typename RNG>
   void forward_write(RNG& rng, Eigen::VectorXd& x, std::vector<int>&,
                      Eigen::VectorXd& out, bool tp, bool gq,
@@ -171,7 +124,6 @@ class timed_model final : public velk::model::model_base_crtp<timed_model> {
     inner.write_array(rng, x, ints, out, tp, gq, msgs);
   }
 
-  const korvex_model& inner;
   std::size_t num_params = 0, num_transformed = 0, num_generated = 0;
 };
 
