@@ -289,8 +289,9 @@ TEST(program_pathfinder, file_sets_of_one_and_of_several_paths) {
     for (const std::string& name : c.files) {
       const std::string& text = run.files.at(name);
       if (name.find("_path_") != std::string::npos
-          && name.find(".csv") != std::string::npos)
+          && name.find(".csv") != std::string::npos) {
         EXPECT_EQ(21u, csv_lines(text).size()) << name;
+      }
       // Every path runs its 30 iterations on this data: records 0 to 30.
       if (c.records && name.find(".json") != std::string::npos) {
         EXPECT_NE(std::string::npos,
@@ -394,7 +395,9 @@ TEST(program_pathfinder, combined_file_draws_from_the_path_files) {
     const std::vector<std::string> rows
         = pathfinder_runs::draws(pooled.files.at(name));
     ASSERT_EQ(20u, rows.size()) << name;
-    if (!all.empty()) EXPECT_NE(all.front(), rows.front()) << name;
+    if (!all.empty()) {
+      EXPECT_NE(all.front(), rows.front()) << name;
+    }
     all.insert(all.end(), rows.begin(), rows.end());
   }
   EXPECT_EQ(all, pathfinder_runs::draws(pooled.files.at("output.csv")));

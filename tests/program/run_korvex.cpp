@@ -143,6 +143,25 @@ std::vector<std::string> fields_of(const std::string& line) {
   return fields;
 }
 
+std::vector<double> column(const std::string& csv, const std::string& name) {
+  const std::vector<std::string> lines = csv_lines(csv);
+  if (lines.empty()) {
+    ADD_FAILURE() << "no header for column " << name;
+    return {};
+  }
+  const std::vector<std::string> header = fields_of(lines[0]);
+  std::size_t j = 0;
+  while (j < header.size() && header[j] != name) ++j;
+  if (j == header.size()) {
+    ADD_FAILURE() << "no column " << name;
+    return {};
+  }
+  std::vector<double> values;
+  for (std::size_t i = 1; i < lines.size(); ++i)
+    values.push_back(std::stod(fields_of(lines[i]).at(j)));
+  return values;
+}
+
 std::string mask_run_details(const std::string& text) {
   static const char* const varying[]
       = {"start_datetime = ", " seconds (", "Gradient evaluation took",

@@ -54,6 +54,9 @@ std::vector<std::string> csv_lines(const std::string& text);
 // The comma-separated fields of one line.
 std::vector<std::string> fields_of(const std::string& line);
 
+// The column called `name` of a CSV text, as numbers, one per row.
+std::vector<double> column(const std::string& csv, const std::string& name);
+
 // The text with each line that changes from run to run replaced by
 // "<masked>": the start time, elapsed times and the gradient timing.
 std::string mask_run_details(const std::string& text);

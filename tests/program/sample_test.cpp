@@ -262,7 +262,21 @@ TEST(program_sample, metric_file_sets_the_inverse_metric) {
                  "engaged=0", "algorithm=hmc", "metric_file=metric.json"}),
       with_small_data({{"metric.json", "{\"inv_metric\": [1, 1]}"}}));
   EXPECT_EQ(1, wrong.status);
-  EXPECT_NE(std::string::npos, wrong.err.find("inv_metric")) << wrong.err;
+  EXPECT_EQ("Cannot get inverse Euclidean metric from input file.\n"
+            "Caught exception: \n"
+            "mismatch in dimension declared and found in context; processing "
+            "stage=read diag inv metric; variable name=inv_metric; "
+            "position=0; dims declared=(12); dims found=(2)\n"
+            "Initialization failure\n",
+            wrong.err);
+  // The run stopped before the sampler wrote anything: the file holds the
+  // comment block alone.
+  const std::string partial = wrong.files.at("output.csv");
+  EXPECT_EQ(0u, partial.find("# velk_version_major = 1\n"));
+  EXPECT_EQ(std::vector<std::string>{}, csv_lines(partial)) << partial;
+  EXPECT_EQ(partial.size() - 1, partial.rfind("\n"));
+  for (const std::string& line : lines_of(partial))
+    EXPECT_EQ(0u, line.rfind("# ", 0)) << line;
 }
 
 TEST(program_sample, the_same_seed_gives_the_same_run) {
@@ -346,10 +360,11 @@ TEST(program_sample, every_engine_adaptation_and_metric_runs_its_service) {
                              : "lp__,accept_stat__,stepsize__,int_time__,";
     EXPECT_EQ(0u, rows[0].find(sampler_columns)) << label;
     EXPECT_EQ(c.lines, metric_lines(csv)) << label;
-    if (c.metric == "unit_e")
+    if (c.metric == "unit_e") {
       EXPECT_NE(std::string::npos,
                 csv.find("\n# No free parameters for unit metric\n"))
           << label;
+    }
   }
 }
 

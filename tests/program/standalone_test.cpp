@@ -6,30 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <regex>
 #include <string>
 #include <vector>
 
 namespace {
 
+using korvex_test::column;
 using korvex_test::csv_lines;
 using korvex_test::fields_of;
 using korvex_test::file_set;
 using korvex_test::run_korvex;
 using korvex_test::with_data;
 using korvex_test::with_small_data;
-
-// The column called `name` of a CSV text, as numbers, one per row.
-std::vector<double> column(const std::string& csv, const std::string& name) {
-  const std::vector<std::string> lines = csv_lines(csv);
-  const std::vector<std::string> header = fields_of(lines.at(0));
-  std::size_t j = 0;
-  while (j < header.size() && header[j] != name) ++j;
-  EXPECT_LT(j, header.size()) << "no column " << name;
-  std::vector<double> values;
-  for (std::size_t i = 1; i < lines.size(); ++i)
-    values.push_back(std::stod(fields_of(lines[i]).at(j)));
-  return values;
-}
 
 TEST(program_generate_quantities, recomputes_each_chains_draws) {
   const auto fit = run_korvex(
@@ -176,6 +165,19 @@ TEST(program_diagnose, gradient_test_passes_and_fails_by_its_error_bound) {
                 {"random", "seed=3"}),
       with_small_data());
   EXPECT_EQ(1, fail.status);
+  // Failed comparisons are the result, not an error: nothing on standard
+  // error, and the table is written in full, one row per parameter.
+  EXPECT_EQ("", fail.err);
+  const std::string table = fail.files.at("output.csv");
+  EXPECT_NE(std::string::npos,
+            table.find("\n#  param idx           value           model     "
+                       "finite diff           error\n"));
+  for (int i = 0; i < 12; ++i)
+    EXPECT_TRUE(std::regex_search(
+        table, std::regex("\n# +" + std::to_string(i)
+                          + "( +[-0-9.e+]+){4}\n")))
+        << "no row for parameter " << i << "\n" << table;
+  EXPECT_EQ(std::string::npos, table.find("\n#         12 "));
 }
 
 }  // namespace

@@ -1,0 +1,351 @@
+// Each setting reaches its own parameter of the service: one non-default
+// value at a time, checked by an effect that only that setting has. Many
+// settings share a type, so a swap of two of them in the dispatch would
+// compile; the values in each table differ so that any such swap shows.
+#include "run_korvex.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using korvex_test::column;
+using korvex_test::csv_lines;
+using korvex_test::run_korvex;
+using korvex_test::run_result;
+using korvex_test::with_data;
+using korvex_test::with_small_data;
+
+struct setting_case {
+  std::string label;
+  std::vector<std::string> args;  // the method's words
+  std::vector<std::string> more;  // the output and random groups
+  std::function<void(const run_result&)> check;
+};
+
+void run_cases(const std::vector<setting_case>& cases,
+               const korvex_test::file_set& inputs = with_small_data(),
+               bool small_data = true) {
+  for (const setting_case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::string> more = c.more;
+    if (std::find(more.begin(), more.end(), "random") == more.end())
+      more.insert(more.end(), {"random", "seed=3"});
+    std::vector<std::string> args = c.args;
+    if (small_data) {
+      args = with_data(args, more);
+    } else {
+      args.insert(args.end(), {"data", "file=one.json"});
+      args.insert(args.end(), more.begin(), more.end());
+    }
+    const run_result run = run_korvex(args, inputs);
+    ASSERT_EQ(0, run.status) << run.err;
+    c.check(run);
+  }
+}
+
+std::size_t rows_of(const run_result& run) {
+  const std::size_t n = csv_lines(run.files.at("output.csv")).size();
+  return n == 0 ? 0 : n - 1;
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos;
+       at = text.find(what, at + 1))
+    ++n;
+  return n;
+}
+
+double mean(const std::vector<double>& v) {
+  double s = 0;
+  for (double x : v) s += x;
+  return v.empty() ? 0 : s / v.size();
+}
+
+double adapted_stepsize(const run_result& run) {
+  std::smatch m;
+  const std::string& csv = run.files.at("output.csv");
+  if (!std::regex_search(csv, m, std::regex("# Step size = ([^\n]+)\n")))
+    return -1;
+  return std::stod(m[1].str());
+}
+
+// The 1-based warm-up rows at which the step size differs from the row
+// before.
+std::vector<int> stepsize_changes(const run_result& run, int num_warmup) {
+  const std::vector<double> steps
+      = column(run.files.at("output.csv"), "stepsize__");
+  std::vector<int> changes;
+  for (int i = 1; i < num_warmup && i < static_cast<int>(steps.size()); ++i)
+    if (steps[i] != steps[i - 1]) changes.push_back(i + 1);
+  return changes;
+}
+
+TEST(program_settings, sample_counts_and_tree_depth) {
+  // For the adaptive and the fixed step-size service alike.
+  for (const std::string engaged : {"1", "0"}) {
+    SCOPED_TRACE("adapt engaged=" + engaged);
+    const std::vector<std::string> adapt{"adapt", "engaged=" + engaged};
+    auto sample = [&](std::vector<std::string> words) {
+      std::vector<std::string> args{"sample"};
+      args.insert(args.end(), words.begin(), words.end());
+      args.insert(args.end(), adapt.begin(), adapt.end());
+      return args;
+    };
+    run_cases({
+        {"num_samples=9 num_warmup=20", sample({"num_samples=9",
+                                               "num_warmup=20"}),
+         {},
+         [](const run_result& r) { EXPECT_EQ(9u, rows_of(r)); }},
+        {"thin=3", sample({"num_samples=9", "num_warmup=20", "thin=3"}),
+         {},
+         [](const run_result& r) { EXPECT_EQ(3u, rows_of(r)); }},
+        {"save_warmup=1",
+         sample({"num_samples=9", "num_warmup=20", "save_warmup=1"}),
+         {},
+         [](const run_result& r) { EXPECT_EQ(29u, rows_of(r)); }},
+        {"refresh=1", sample({"num_samples=9", "num_warmup=20"}),
+         {"output", "refresh=1"},
+         [](const run_result& r) {
+           EXPECT_EQ(29u, count_of(r.out, "Iteration: ")) << r.out;
+           EXPECT_EQ(9u, rows_of(r));
+         }},
+        // Trees grow deeper than 2 on this data at a step of about 0.05,
+        // the fixed one or the adapted; the limit caps them and is reached.
+        {"max_depth=2",
+         sample({"num_samples=30", "num_warmup=100", "algorithm=hmc",
+                 "engine=nuts", "max_depth=2", "stepsize=0.05"}),
+         {},
+         [](const run_result& r) {
+           const std::vector<double> depth
+               = column(r.files.at("output.csv"), "treedepth__");
+           EXPECT_EQ(30u, depth.size());
+           EXPECT_EQ(2, *std::max_element(depth.begin(), depth.end()));
+         }},
+    });
+  }
+}
+
+TEST(program_settings, sample_step_size_without_adaptation) {
+  run_cases({
+      {"stepsize=0.01",
+       {"sample", "num_samples=5", "num_warmup=0", "adapt", "engaged=0",
+        "algorithm=hmc", "stepsize=0.01"},
+       {},
+       [](const run_result& r) {
+         for (double s : column(r.files.at("output.csv"), "stepsize__"))
+           EXPECT_EQ(0.01, s);
+       }},
+      // Jitter draws each step size uniformly within 50% of the nominal.
+      {"stepsize_jitter=0.5",
+       {"sample", "num_samples=20", "num_warmup=0", "adapt", "engaged=0",
+        "algorithm=hmc", "stepsize=0.01", "stepsize_jitter=0.5"},
+       {},
+       [](const run_result& r) {
+         const std::vector<double> s
+             = column(r.files.at("output.csv"), "stepsize__");
+         ASSERT_EQ(20u, s.size());
+         for (double x : s) {
+           EXPECT_GE(x, 0.005);
+           EXPECT_LE(x, 0.015);
+         }
+         EXPECT_GT(*std::max_element(s.begin(), s.end())
+                       - *std::min_element(s.begin(), s.end()),
+                   0.002);
+       }},
+      {"static int_time=3",
+       {"sample", "num_samples=5", "num_warmup=0", "adapt", "engaged=0",
+        "algorithm=hmc", "engine=static", "int_time=3", "stepsize=0.5"},
+       {},
+       [](const run_result& r) {
+         for (double t : column(r.files.at("output.csv"), "int_time__"))
+           EXPECT_EQ(3, t);
+         for (double s : column(r.files.at("output.csv"), "stepsize__"))
+           EXPECT_EQ(0.5, s);
+       }},
+  });
+}
+
+TEST(program_settings, sample_adaptation_targets_and_schedule) {
+  const std::vector<std::string> base{"sample", "num_samples=200",
+                                      "num_warmup=200"};
+  auto with = [&](std::vector<std::string> adapt) {
+    std::vector<std::string> args = base;
+    args.push_back("adapt");
+    args.insert(args.end(), adapt.begin(), adapt.end());
+    return args;
+  };
+  // The target acceptance statistic is met roughly after warm-up, and a
+  // higher target takes smaller steps.
+  double high_delta_step = 0;
+  run_cases({
+      {"delta=0.95", with({"delta=0.95"}), {},
+       [&](const run_result& r) {
+         EXPECT_GT(mean(column(r.files.at("output.csv"), "accept_stat__")),
+                   0.9);
+         high_delta_step = adapted_stepsize(r);
+       }},
+      {"delta=0.6", with({"delta=0.6"}), {},
+       [&](const run_result& r) {
+         EXPECT_LT(mean(column(r.files.at("output.csv"), "accept_stat__")),
+                   0.75);
+         EXPECT_GT(adapted_stepsize(r), 2 * high_delta_step);
+       }},
+      // A tiny regularization scale lets the log step size run off by
+      // hundreds; capped trees keep the run short.
+      {"gamma=0.001",
+       {"sample", "num_samples=5", "num_warmup=40", "adapt", "gamma=0.001",
+        "algorithm=hmc", "engine=nuts", "max_depth=5"},
+       {},
+       [](const run_result& r) {
+         EXPECT_LT(adapted_stepsize(r), 1e-10);
+         EXPECT_GT(adapted_stepsize(r), 0);
+       }},
+  });
+
+  // kappa weights only the averaged step size kept after warm-up: the
+  // warm-up itself runs as with the default.
+  const std::vector<std::string> short_run{"sample", "num_samples=10",
+                                           "num_warmup=60", "save_warmup=1"};
+  std::vector<std::string> with_kappa = short_run;
+  with_kappa.insert(with_kappa.end(), {"adapt", "kappa=0.5"});
+  const run_result plain
+      = run_korvex(with_data(short_run, {"random", "seed=3"}),
+                   with_small_data());
+  const run_result kappa
+      = run_korvex(with_data(with_kappa, {"random", "seed=3"}),
+                   with_small_data());
+  ASSERT_EQ(0, plain.status) << plain.err;
+  ASSERT_EQ(0, kappa.status) << kappa.err;
+  const std::vector<std::string> a = csv_lines(plain.files.at("output.csv"));
+  const std::vector<std::string> b = csv_lines(kappa.files.at("output.csv"));
+  ASSERT_EQ(71u, a.size());
+  ASSERT_EQ(71u, b.size());
+  EXPECT_EQ(std::vector<std::string>(a.begin(), a.begin() + 61),
+            std::vector<std::string>(b.begin(), b.begin() + 61));
+  EXPECT_NE(adapted_stepsize(plain), adapted_stepsize(kappa));
+
+  // A huge t0 freezes the step size between the restarts of its
+  // adaptation, which leaves the schedule visible: row 2 takes ten times
+  // the initial step, and so does the second row after each window's end.
+  // With init_buffer 5, window 20 and term_buffer 25 of 100 the first
+  // window ends after iteration 25; the next, twice as wide, is stretched
+  // to the start of the terminal buffer after iteration 75. Any two of the
+  // three buffers swapped move these ends.
+  run_cases({
+      {"t0 init_buffer window term_buffer",
+       {"sample", "num_samples=2", "num_warmup=100", "save_warmup=1",
+        "adapt", "t0=1e12", "init_buffer=5", "window=20", "term_buffer=25"},
+       {},
+       [](const run_result& r) {
+         EXPECT_EQ((std::vector<int>{2, 26, 27, 76, 77}),
+                   stepsize_changes(r, 100));
+         EXPECT_EQ(std::string::npos, r.out.find("WARNING: There aren't"));
+       }},
+  });
+}
+
+// The one-subject data set on which every optimizer converges (see
+// methods_test.cpp).
+const char one_subject_data[] = R"({
+  "nSubjects": 1, "nTrials": 20, "nConditions": 1,
+  "choice": [[[1, 2, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 3, 4, 4, 4, 3, 4, 4, 1]]],
+  "reward": [[[32, 33, 69, 58, 64, 57, 82, 70, 73, 73, 63, 67, 42, 70, 67,
+               72, 41, 67, 58, 46]]]
+})";
+
+// The optimizer's closing line and the number of its last iteration.
+std::string termination(const run_result& r) {
+  const std::vector<std::string> lines = korvex_test::lines_of(r.out);
+  return lines.empty() ? "" : lines.back();
+}
+
+int last_iteration(const run_result& r) {
+  static const std::regex row("^ +([0-9]+) +-?[0-9]");
+  int last = -1;
+  for (const std::string& line : korvex_test::lines_of(r.out)) {
+    std::smatch m;
+    if (std::regex_search(line, m, row)) last = std::stoi(m[1].str());
+  }
+  return last;
+}
+
+TEST(program_settings, optimize_tolerances_and_limits) {
+  // Each tolerance set far above its default ends the run on its own test.
+  const std::string converged = "  Convergence detected: ";
+  for (const std::string algorithm : {"lbfgs", "bfgs"}) {
+    SCOPED_TRACE(algorithm);
+    auto opt = [&](std::vector<std::string> words) {
+      std::vector<std::string> args{"optimize", "jacobian=1",
+                                    "algorithm=" + algorithm};
+      args.insert(args.end(), words.begin(), words.end());
+      return args;
+    };
+    std::vector<setting_case> cases = {
+        {"tol_obj=1e6", opt({"tol_obj=1e6"}), {},
+         [&](const run_result& r) {
+           EXPECT_EQ(converged
+                         + "absolute change in objective function was below "
+                           "tolerance",
+                     termination(r));
+         }},
+        {"tol_rel_obj=1e12", opt({"tol_rel_obj=1e12"}), {},
+         [&](const run_result& r) {
+           EXPECT_EQ(converged
+                         + "relative change in objective function was below "
+                           "tolerance",
+                     termination(r));
+         }},
+        {"tol_grad=1e6", opt({"tol_grad=1e6"}), {},
+         [&](const run_result& r) {
+           EXPECT_EQ(converged + "gradient norm is below tolerance",
+                     termination(r));
+         }},
+        {"tol_rel_grad=1e14", opt({"tol_rel_grad=1e14"}), {},
+         [&](const run_result& r) {
+           EXPECT_EQ(converged
+                         + "relative gradient magnitude is below tolerance",
+                     termination(r));
+           EXPECT_LT(last_iteration(r), 30);
+         }},
+        {"tol_param=1e6", opt({"tol_param=1e6"}), {},
+         [&](const run_result& r) {
+           EXPECT_EQ(converged + "absolute parameter change was below "
+                                 "tolerance",
+                     termination(r));
+         }},
+        {"iter=3", opt({"iter=3"}), {},
+         [&](const run_result& r) {
+           EXPECT_EQ("  Maximum number of iterations hit, may not be at an "
+                     "optima",
+                     termination(r));
+           EXPECT_EQ(3, last_iteration(r));
+         }},
+        // The first step tries init_alpha: shown as alpha0 of iteration 1.
+        {"init_alpha=0.25", opt({"init_alpha=0.25"}), {"output", "refresh=1"},
+         [&](const run_result& r) {
+           EXPECT_TRUE(std::regex_search(
+               r.out, std::regex("\n +1 +[-0-9.e]+ +[-0-9.e]+ +[-0-9.e]+ +"
+                                 "[-0-9.e]+ +0\\.25 ")))
+               << r.out;
+         }},
+    };
+    if (algorithm == "lbfgs")
+      cases.push_back(
+          {"history_size=1", opt({"history_size=1", "iter=200"}), {},
+           [&](const run_result& r) {
+             // Another path than the default history's; refresh stays 100.
+             EXPECT_NE(180, last_iteration(r));
+             EXPECT_LE(count_of(r.out, "    Iter "), 3u) << r.out;
+           }});
+    run_cases(cases, {{"one.json", one_subject_data}}, false);
+  }
+}
+
+}  // namespace
