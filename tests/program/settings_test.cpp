@@ -10,6 +10,7 @@
 #include <functional>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -345,6 +346,140 @@ TEST(program_settings, optimize_tolerances_and_limits) {
              EXPECT_LE(count_of(r.out, "    Iter "), 3u) << r.out;
            }});
     run_cases(cases, {{"one.json", one_subject_data}}, false);
+  }
+}
+
+
+// The iterations of the ELBO rows of a variational run's ascent.
+std::vector<int> elbo_iterations(const run_result& r) {
+  static const std::regex row("^ +([0-9]+) +-[0-9.]+ +[0-9.]+ +[0-9.]+");
+  const std::size_t ascent = r.out.find("Begin stochastic gradient ascent.");
+  std::vector<int> iterations;
+  if (ascent == std::string::npos) return iterations;
+  for (const std::string& line : korvex_test::lines_of(r.out.substr(ascent))) {
+    std::smatch m;
+    if (std::regex_search(line, m, row))
+      iterations.push_back(std::stoi(m[1].str()));
+  }
+  return iterations;
+}
+
+// A start inside every constraint, read from a file so that no random
+// initial radius is involved.
+const char variational_start[] = R"({
+  "beta_mu": [5], "phi_mu": [0.5], "beta_sd": [1], "phi_sd": [1],
+  "beta": [[5, 5, 5, 5]], "phi": [[0.1, 0.2, 0.3, 0.4]]
+})";
+
+TEST(program_settings, variational_iterations_samples_and_step_size) {
+  const std::string max_iter
+      = "The maximum number of iterations is reached!";
+  for (const std::string algorithm : {"meanfield", "fullrank"}) {
+    SCOPED_TRACE(algorithm);
+    // Each run keeps 4 draws after the mean, which every check sees.
+    auto vi = [&](std::vector<std::string> words, bool adapt = false) {
+      std::vector<std::string> args{"variational", "algorithm=" + algorithm,
+                                    "output_samples=4"};
+      args.insert(args.end(), words.begin(), words.end());
+      if (!adapt) args.insert(args.end(), {"adapt", "engaged=0"});
+      return args;
+    };
+    auto rows_are = [](std::size_t n, const run_result& r) {
+      EXPECT_EQ(n, rows_of(r));
+    };
+    // With eval_elbo above iter and no adaptation no ELBO is estimated:
+    // the ELBO draws leave the random stream alone, the gradient draws
+    // take from it.
+    std::vector<std::string> plain_draws;
+    auto draws = [](const run_result& r) {
+      return csv_lines(r.files.at("output.csv"));
+    };
+    const std::vector<std::string> quiet{"iter=20", "eval_elbo=50"};
+    auto with_quiet = [&](const std::string& word) {
+      std::vector<std::string> words = quiet;
+      words.push_back(word);
+      return vi(words);
+    };
+    run_cases(
+        {
+            {"output_samples=4 iter=20", vi({"iter=20"}), {},
+             [&](const run_result& r) {
+               rows_are(5, r);
+               EXPECT_TRUE(elbo_iterations(r).empty()) << r.out;
+               plain_draws = draws(r);
+             }},
+            {"elbo_samples=7", with_quiet("elbo_samples=7"), {},
+             [&](const run_result& r) {
+               rows_are(5, r);
+               EXPECT_EQ(plain_draws, draws(r));
+             }},
+            {"grad_samples=3", with_quiet("grad_samples=3"), {},
+             [&](const run_result& r) {
+               rows_are(5, r);
+               const std::vector<std::string> d = draws(r);
+               ASSERT_EQ(plain_draws.size(), d.size());
+               for (std::size_t i = 1; i < d.size(); ++i)
+                 EXPECT_NE(plain_draws[i], d[i]) << "row " << i;
+             }},
+            // Far below the iteration limit, the relative ELBO change of
+            // 0.01 is not met on this data within 30 iterations.
+            {"iter=30", vi({"iter=30", "eval_elbo=10"}), {},
+             [&](const run_result& r) {
+               rows_are(5, r);
+               EXPECT_EQ((std::vector<int>{10, 20, 30}), elbo_iterations(r));
+               EXPECT_NE(std::string::npos, r.out.find(max_iter));
+             }},
+            {"eval_elbo=7", vi({"iter=30", "eval_elbo=7"}), {},
+             [&](const run_result& r) {
+               rows_are(5, r);
+               EXPECT_EQ((std::vector<int>{7, 14, 21, 28}),
+                         elbo_iterations(r));
+             }},
+            // The first ELBO row's relative change is 1 by definition.
+            {"tol_rel_obj=5", vi({"iter=60", "eval_elbo=10",
+                                  "tol_rel_obj=5"}),
+             {},
+             [&](const run_result& r) {
+               rows_are(5, r);
+               EXPECT_EQ(std::vector<int>{10}, elbo_iterations(r));
+               EXPECT_NE(std::string::npos,
+                         r.out.find("MEAN ELBO CONVERGED"));
+               EXPECT_EQ(std::string::npos, r.out.find(max_iter));
+             }},
+            // Five tries of adapt iter each at most, and the adapted step
+            // size reported. (With seed 3 the mean field's adapted step
+            // of 10 makes the ascent fail.)
+            {"adapt iter=30",
+             vi({"iter=20", "adapt", "iter=30"}, true), {"random", "seed=4"},
+             [&](const run_result& r) {
+               rows_are(5, r);
+               EXPECT_NE(std::string::npos, r.out.find("/ 150 [")) << r.out;
+               EXPECT_EQ(std::string::npos, r.out.find("/ 250 ["));
+               EXPECT_NE(std::string::npos,
+                         r.files.at("output.csv")
+                             .find("\n# Stepsize adaptation complete.\n"));
+             }},
+            // So small a step leaves the mean where it started, four ELBO
+            // rows on.
+            {"eta=1e-6", vi({"iter=100", "eval_elbo=25", "eta=1e-6"}),
+             {"init=start.json"},
+             [&](const run_result& r) {
+               rows_are(5, r);
+               const std::string& csv = r.files.at("output.csv");
+               const std::vector<std::pair<std::string, double>> start{
+                   {"beta_mu.1", 5}, {"phi_mu.1", 0.5}, {"beta_sd.1", 1},
+                   {"phi_sd.1", 1},  {"beta.1.1", 5},   {"beta.1.4", 5},
+                   {"phi.1.1", 0.1}, {"phi.1.4", 0.4}};
+               for (const auto& p : start) {
+                 const std::vector<double> c = column(csv, p.first);
+                 ASSERT_FALSE(c.empty()) << p.first;
+                 EXPECT_NEAR(p.second, c[0], 1e-3) << p.first;
+               }
+               EXPECT_EQ((std::vector<int>{25, 50, 75, 100}),
+                         elbo_iterations(r));
+             }},
+        },
+        with_small_data({{"start.json", variational_start}}));
   }
 }
 
