@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -481,6 +484,184 @@ TEST(program_settings, variational_iterations_samples_and_step_size) {
         },
         with_small_data({{"start.json", variational_start}}));
   }
+}
+
+
+// The fields of path 1's progress rows, by iteration: log prob, ||dx||,
+// ||grad||, alpha, alpha0, # evals, ELBO, best ELBO.
+std::map<int, std::vector<double>> path_one_progress(const run_result& r) {
+  const std::vector<std::string> lines = korvex_test::lines_of(r.out);
+  std::map<int, std::vector<double>> rows;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i].find("Path [1] : Iter ") != 0) continue;
+    std::istringstream in(lines[i + 1]);
+    int k = -1;
+    in >> k;
+    std::vector<double> fields;
+    for (std::string word; fields.size() < 8 && in >> word;)
+      fields.push_back(std::stod(word));
+    rows[k] = fields;
+  }
+  return rows;
+}
+
+TEST(program_settings, pathfinder_draws_iterations_and_tolerances) {
+  // One path, and two pooled: each call of the service.
+  for (const std::string paths : {"1", "2"}) {
+    SCOPED_TRACE("num_paths=" + paths);
+    const bool one = paths == "1";
+    const std::string path_csv = one ? "output.csv" : "output_path_1.csv";
+    const std::string path_json = one ? "output.json" : "output_path_1.json";
+    auto pf = [&](std::vector<std::string> words) {
+      std::vector<std::string> args{"pathfinder", "num_paths=" + paths,
+                                    "max_lbfgs_iters=30", "num_draws=7",
+                                    "num_psis_draws=9", "save_single_paths=1"};
+      args.insert(args.end(), words.begin(), words.end());
+      return args;
+    };
+    auto path_rows = [&](const run_result& r) {
+      return csv_lines(r.files.at(path_csv)).size() - 1;
+    };
+    // The per-iteration records: 0 for the start, then one per L-BFGS
+    // iteration.
+    auto records = [&](const run_result& r) {
+      return count_of(r.files.at(path_json), "\n    \"iter\" : ");
+    };
+    auto largest_history = [&](const run_result& r) {
+      static const std::regex entry("\"history_size\" : ([0-9]+)");
+      const std::string& json = r.files.at(path_json);
+      int largest = -1;
+      for (std::sregex_iterator it(json.begin(), json.end(), entry), end;
+           it != end; ++it)
+        largest = std::max(largest, std::stoi((*it)[1].str()));
+      return largest;
+    };
+    // On this data and seed the path runs its 30 iterations unless a
+    // tolerance ends it: the absolute ones at iterations 5, 4 and 7, the
+    // relative ones at 5 and 11.
+    auto stops_after = [&](std::size_t k) {
+      return [&, k](const run_result& r) {
+        EXPECT_EQ(k + 1, records(r));
+        EXPECT_EQ(7u, path_rows(r));
+      };
+    };
+    std::vector<setting_case> cases = {
+        {"max_lbfgs_iters=12", pf({"max_lbfgs_iters=12"}), {},
+         stops_after(12)},
+        {"num_draws=11", pf({"num_draws=11"}), {},
+         [&](const run_result& r) {
+           EXPECT_EQ(11u, path_rows(r));
+           EXPECT_EQ(31u, records(r));
+           EXPECT_EQ(5, largest_history(r));
+         }},
+        {"history_size=3", pf({"history_size=3"}), {},
+         [&](const run_result& r) {
+           EXPECT_EQ(3, largest_history(r));
+           EXPECT_EQ(31u, records(r));
+         }},
+        // Each iteration estimates its ELBO from num_elbo_draws
+        // evaluations; the L-BFGS step's own are not counted.
+        {"num_elbo_draws=6", pf({"num_elbo_draws=6"}), {"output", "refresh=1"},
+         [&](const run_result& r) {
+           const auto progress = path_one_progress(r);
+           ASSERT_TRUE(progress.count(1) && progress.count(2)) << r.out;
+           EXPECT_EQ(6, progress.at(2).at(5) - progress.at(1).at(5));
+           EXPECT_EQ(30u, progress.size());
+         }},
+        {"init_alpha=0.25", pf({"init_alpha=0.25"}), {"output", "refresh=1"},
+         [&](const run_result& r) {
+           const auto progress = path_one_progress(r);
+           ASSERT_TRUE(progress.count(1)) << r.out;
+           EXPECT_EQ(0.25, progress.at(1).at(4));
+         }},
+        {"tol_obj=50", pf({"tol_obj=50"}), {}, stops_after(5)},
+        {"tol_grad=100", pf({"tol_grad=100"}), {}, stops_after(4)},
+        {"tol_param=0.55", pf({"tol_param=0.55"}), {}, stops_after(7)},
+        {"tol_rel_obj=1e15", pf({"tol_rel_obj=1e15"}), {}, stops_after(5)},
+        {"tol_rel_grad=1e14", pf({"tol_rel_grad=1e14"}), {},
+         stops_after(11)},
+        // Draws beyond the 25 of the ELBO estimate have their log density
+        // computed only with calculate_lp.
+        {"calculate_lp=0", pf({"num_draws=30", "calculate_lp=0"}), {},
+         [&](const run_result& r) {
+           const std::vector<double> lp
+               = column(r.files.at(path_csv), "lp__");
+           ASSERT_EQ(30u, lp.size());
+           for (std::size_t i = 0; i < lp.size(); ++i)
+             EXPECT_EQ(i >= 25, std::isnan(lp[i])) << "row " << i;
+         }},
+    };
+    if (!one) {
+      cases.push_back({"num_psis_draws=13", pf({"num_psis_draws=13"}), {},
+                       [&](const run_result& r) {
+                         EXPECT_EQ(13u, rows_of(r));
+                         EXPECT_EQ(7u, path_rows(r));
+                       }});
+      cases.push_back({"psis_resample=0", pf({"psis_resample=0"}), {},
+                       [&](const run_result& r) {
+                         EXPECT_EQ(14u, rows_of(r));
+                       }});
+    }
+    run_cases(cases);
+  }
+}
+
+
+TEST(program_settings, laplace_draws_log_density_and_jacobian) {
+  // A mode where the log density with the Jacobian is locally concave
+  // (see methods_test.cpp).
+  const run_result optimum = run_korvex(
+      with_data({"optimize", "jacobian=1", "iter=20"},
+                {"output", "file=opt.csv", "random", "seed=3"}),
+      with_small_data());
+  ASSERT_EQ(0, optimum.status) << optimum.err;
+  const korvex_test::file_set inputs = with_small_data(optimum.files);
+
+  // The log density of each draw as log_prob computes it.
+  auto log_prob = [&](const run_result& r, const std::string& jacobian) {
+    const run_result lp = run_korvex(
+        with_data({"log_prob", "constrained_params=lap.csv",
+                   "jacobian=" + jacobian},
+                  {"output", "file=lp.csv"}),
+        with_small_data({{"lap.csv", r.files.at("output.csv")}}));
+    EXPECT_EQ(0, lp.status) << lp.err;
+    return lp.status == 0 ? column(lp.files.at("lp.csv"), "lp__")
+                          : std::vector<double>{};
+  };
+  run_cases(
+      {
+          {"draws=7", {"laplace", "mode=opt.csv", "draws=7"}, {},
+           [](const run_result& r) { EXPECT_EQ(7u, rows_of(r)); }},
+          {"calculate_lp=0",
+           {"laplace", "mode=opt.csv", "draws=5", "calculate_lp=0"}, {},
+           [](const run_result& r) {
+             const std::string& csv = r.files.at("output.csv");
+             const std::vector<double> log_p = column(csv, "log_p__");
+             ASSERT_EQ(5u, log_p.size());
+             for (double x : log_p) EXPECT_TRUE(std::isnan(x));
+             for (double x : column(csv, "log_q__"))
+               EXPECT_TRUE(std::isfinite(x));
+           }},
+          // Without the Jacobian each draw's log_p__ is log_prob's without
+          // it, up to the rounding of the written values, and well apart
+          // from the one with it.
+          {"jacobian=0",
+           {"laplace", "mode=opt.csv", "draws=5", "jacobian=0"}, {},
+           [&](const run_result& r) {
+             const std::vector<double> log_p
+                 = column(r.files.at("output.csv"), "log_p__");
+             const std::vector<double> without = log_prob(r, "0");
+             const std::vector<double> with = log_prob(r, "1");
+             ASSERT_EQ(5u, log_p.size());
+             ASSERT_EQ(5u, without.size());
+             ASSERT_EQ(5u, with.size());
+             for (std::size_t i = 0; i < log_p.size(); ++i) {
+               EXPECT_NEAR(without[i], log_p[i], 0.05) << "row " << i;
+               EXPECT_GT(std::fabs(with[i] - log_p[i]), 1) << "row " << i;
+             }
+           }},
+      },
+      inputs);
 }
 
 }  // namespace
