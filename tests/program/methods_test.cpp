@@ -14,6 +14,7 @@ namespace {
 
 using korvex_test::csv_lines;
 using korvex_test::fields_of;
+using korvex_test::one_subject_data;
 using korvex_test::file_names;
 using korvex_test::file_set;
 using korvex_test::parameter_names;
@@ -51,19 +52,6 @@ TEST(program_optimize, each_algorithm_writes_its_final_point) {
     EXPECT_EQ(rows.back(), all.back()) << algorithm;
   }
 }
-
-// One subject, 20 trials. With two or more subjects a group scale that
-// collapses to zero makes the density unbounded; with one subject and the
-// Jacobian it is bounded and every run ends normally. Its supremum still
-// lies at phi_sd = 0: the direction that separates phi from its group mean
-// phi_mu stiffens there (curvature 1 / phi_sd^2) and is not stationary,
-// while the direction that moves them together is.
-const char one_subject_data[] = R"({
-  "nSubjects": 1, "nTrials": 20, "nConditions": 1,
-  "choice": [[[1, 2, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 3, 4, 4, 4, 3, 4, 4, 1]]],
-  "reward": [[[32, 33, 69, 58, 64, 57, 82, 70, 73, 73, 63, 67, 42, 70, 67,
-               72, 41, 67, 58, 46]]]
-})";
 
 // The number after `marker` in the last line of `text` that holds it.
 double last_number_after(const std::string& text, const std::string& marker) {

@@ -32,6 +32,20 @@ run_result run_korvex(const std::vector<std::string>& args,
 // `more`; commands name the data as "data file=small.data.json".
 file_set with_small_data(const file_set& more = {});
 
+// One subject, 20 trials: a data set on which every optimizer converges.
+// With two or more subjects a group scale that collapses to zero makes the
+// density unbounded; with one subject and the Jacobian it is bounded and
+// every run ends normally. Its supremum still lies at phi_sd = 0: the
+// direction that separates phi from its group mean phi_mu stiffens there
+// (curvature 1 / phi_sd^2) and is not stationary, while the direction that
+// moves them together is.
+inline constexpr char one_subject_data[] = R"({
+  "nSubjects": 1, "nTrials": 20, "nConditions": 1,
+  "choice": [[[1, 2, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 3, 4, 4, 4, 3, 4, 4, 1]]],
+  "reward": [[[32, 33, 69, 58, 64, 57, 82, 70, 73, 73, 63, 67, 42, 70, 67,
+               72, 41, 67, 58, 46]]]
+})";
+
 // The words of a command followed by "data file=small.data.json", then
 // `more` (the output, random and other top-level groups).
 std::vector<std::string> with_data(std::vector<std::string> args,

@@ -20,6 +20,7 @@ namespace {
 
 using korvex_test::column;
 using korvex_test::csv_lines;
+using korvex_test::one_subject_data;
 using korvex_test::run_korvex;
 using korvex_test::run_result;
 using korvex_test::with_data;
@@ -254,15 +255,6 @@ TEST(program_settings, sample_adaptation_targets_and_schedule) {
        }},
   });
 }
-
-// The one-subject data set on which every optimizer converges (see
-// methods_test.cpp).
-const char one_subject_data[] = R"({
-  "nSubjects": 1, "nTrials": 20, "nConditions": 1,
-  "choice": [[[1, 2, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 3, 4, 4, 4, 3, 4, 4, 1]]],
-  "reward": [[[32, 33, 69, 58, 64, 57, 82, 70, 73, 73, 63, 67, 42, 70, 67,
-               72, 41, 67, 58, 46]]]
-})";
 
 // The optimizer's closing line and the number of its last iteration.
 std::string termination(const run_result& r) {
