@@ -12,6 +12,7 @@
 // run is seen in the output; the draws of the sampling phase are the ones
 // the diagnostics use.
 
+#include "../tests/support/hmc_service_call.hpp"
 #include "../tests/support/mcmc_diagnostics.hpp"
 #include "realistic_example.hpp"
 
@@ -22,7 +23,6 @@
 #include <velk/math/rev/core/init_threadpool_tbb.hpp>
 #include <velk/model/gradient.hpp>
 #include <velk/model/log_prob_grad.hpp>
-#include <velk/services/sample/hmc_nuts_diag_e_adapt.hpp>
 
 #include <benchmark/benchmark.h>
 
@@ -121,6 +121,11 @@ void sample_four_chains(benchmark::State& state) {
   char pattern[] = "/tmp/korvex_sample_bench_XXXXXX";
   if (mkdtemp(pattern) == nullptr) throw std::runtime_error("no temp dir");
   const fs::path dir(pattern);
+  velk_test::hmc_service_settings settings;
+  settings.seed = 1234567;
+  settings.num_warmup = num_warmup;
+  settings.num_samples = num_samples;
+  settings.save_warmup = true;
 
   for (auto _ : state) {
     std::vector<std::shared_ptr<velk::io::var_context>> init;
@@ -141,10 +146,10 @@ void sample_four_chains(benchmark::State& state) {
     velk::callbacks::interrupt interrupt;
     velk::callbacks::logger quiet;
     const auto start = std::chrono::steady_clock::now();
-    const int code = velk::services::sample::hmc_nuts_diag_e_adapt(
-        model, num_chains, init, 1234567, 1, 2.0, num_warmup, num_samples, 1,
-        true, 100, 1.0, 0.0, 10, 0.8, 0.05, 0.75, 10.0, 75, 50, 25, interrupt,
-        quiet, init_writers, samples, diagnostics, metrics);
+    const int code = velk_test::run_hmc_service(
+        velk_test::hmc_service_named("hmc_nuts_diag_e_adapt"), model,
+        num_chains, init, nullptr, settings, interrupt, quiet, init_writers,
+        samples, diagnostics, metrics);
     samples.clear();  // closes the files
     metrics.clear();
     figures.wall_seconds = std::chrono::duration<double>(

@@ -10,11 +10,11 @@
 #include <services/util/draw_model.hpp>
 #include <string>
 #include <support/gaussian_model.hpp>
+#include <support/hmc_service_call.hpp>
 #include <vector>
 #include <velk/io/array_var_context.hpp>
 #include <velk/io/empty_var_context.hpp>
 #include <velk/services/sample/fixed_param.hpp>
-#include <velk/services/sample/hmc_nuts_diag_e_adapt.hpp>
 
 namespace {
 
@@ -35,11 +35,20 @@ TEST(golden_draws, adaptive_diagonal_nuts_chain) {
   velk::callbacks::interrupt interrupt;
   velk_test::message_log log;
   velk_test::chain_outputs out(1, 6);
-  ASSERT_EQ(0,
-            velk::services::sample::hmc_nuts_diag_e_adapt(
-                model, init, metric, 42, 3, 2.0, 30, 4, 1, false, 100, 1.0, 0.1,
-                10, 0.8, 0.05, 0.75, 10, 5, 5, 10, interrupt, log, out.init[0],
-                out.sample[0], out.diagnostic[0], out.metric[0]));
+  // The command line's defaults but for these.
+  velk_test::hmc_service_settings s;
+  s.seed = 42;
+  s.chain = 3;
+  s.num_warmup = 30;
+  s.num_samples = 4;
+  s.stepsize_jitter = 0.1;
+  s.init_buffer = 5;
+  s.term_buffer = 5;
+  s.window = 10;
+  ASSERT_EQ(0, velk_test::run_hmc_service(
+                   velk_test::hmc_service_named("hmc_nuts_diag_e_adapt"), model,
+                   init, &metric, s, interrupt, log, out.init[0], out.sample[0],
+                   out.diagnostic[0], out.metric[0]));
   // lp__, accept_stat__, stepsize__ (jittered), treedepth__, n_leapfrog__,
   // divergent__, energy__, x.1, x.2.
   const std::vector<std::string> golden = {

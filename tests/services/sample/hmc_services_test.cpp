@@ -46,10 +46,10 @@ namespace {
 using rng_t = boost::random::mixmax;
 using velk::model::model_base;
 using velk_test::chain_outputs;
-using velk_test::hmc_member;
+using velk_test::hmc_service;
 using velk_test::message_log;
 using velk_test::metric_kind;
-using velk_test::settings;
+using settings = velk_test::distinct_settings;
 using velk_test::timeless;
 
 template <template <class, class> class S>
@@ -174,7 +174,7 @@ const std::map<std::string, hand_made>& hand_made_chains() {
 // A swapped pair of arguments changes the draws, the adaptation or the
 // log, so every member must reproduce its hand-made chain line for line.
 TEST(hmc_services, every_setting_reaches_its_place) {
-  for (const hmc_member& member : velk_test::hmc_members()) {
+  for (const hmc_service& member : velk_test::hmc_services()) {
     SCOPED_TRACE(member.name);
     velk_test::gaussian_model model = target();
     velk::io::empty_var_context init;
@@ -184,7 +184,8 @@ TEST(hmc_services, every_setting_reaches_its_place) {
     message_log service_log, hand_log;
     std::string service_metric, hand_metric;
     chain_outputs service_out(1), hand_out(1);
-    EXPECT_EQ(0, member.call(model, init, metric, s, service_log, service_out));
+    EXPECT_EQ(0, velk_test::run_one_chain(member, model, init, metric, s,
+                                          service_log, service_out));
     hand_made_chains().at(member.name)(model, metric, s, hand_log, hand_out);
 
     EXPECT_EQ(timeless(hand_out.init_text(0)),
@@ -211,15 +212,16 @@ TEST(hmc_services, every_setting_reaches_its_place) {
 // All of x given, outside the region where the model can be evaluated:
 // one attempt, and initialisation fails.
 TEST(hmc_services, unusable_initial_values_are_78_with_nothing_written) {
-  for (const hmc_member& member : velk_test::hmc_members()) {
+  for (const hmc_service& member : velk_test::hmc_services()) {
     SCOPED_TRACE(member.name);
     velk_test::gaussian_model model(Eigen::Vector2d(0, 0),
                                     Eigen::Matrix2d::Identity(), 0, 0.0);
     velk::io::array_var_context init({"x"}, {0.5, 0.0}, {{2}});
     message_log log;
     chain_outputs out(1);
-    EXPECT_EQ(78, member.call(model, init, metric_for(member.metric),
-                              settings(), log, out));
+    EXPECT_EQ(78, velk_test::run_one_chain(member, model, init,
+                                           metric_for(member.metric),
+                                           settings(), log, out));
     ASSERT_FALSE(log.messages.empty());
     EXPECT_EQ("error: Initialization failed.", log.messages.back());
     EXPECT_EQ("", out.sample_text(0));
@@ -256,7 +258,7 @@ TEST(hmc_services, unusable_inverse_metric_is_78_after_initialisation) {
                    velk::io::array_var_context({"inv_metric"},
                                                {1.0, 2.0, 2.0, 1.0}, {{2, 2}}),
                    {not_pd, "error: Initialization failure"}});
-  for (const hmc_member& member : velk_test::hmc_members()) {
+  for (const hmc_service& member : velk_test::hmc_services()) {
     for (const metric_case& c : cases) {
       if (member.metric != c.kind) continue;
       SCOPED_TRACE(std::string(member.name) + ": " + c.name);
@@ -264,7 +266,8 @@ TEST(hmc_services, unusable_inverse_metric_is_78_after_initialisation) {
       velk::io::empty_var_context init;
       message_log log;
       chain_outputs out(1);
-      EXPECT_EQ(78, member.call(model, init, &c.context, settings(), log, out));
+      EXPECT_EQ(78, velk_test::run_one_chain(member, model, init, &c.context,
+                                             settings(), log, out));
       ASSERT_GE(log.messages.size(), 2u);
       EXPECT_EQ(c.last_lines, std::vector<std::string>(log.messages.end() - 2,
                                                        log.messages.end()));
@@ -278,7 +281,7 @@ TEST(hmc_services, unusable_inverse_metric_is_78_after_initialisation) {
 // A metric of the wrong length is refused by the reader, with the
 // context's own reason.
 TEST(hmc_services, inverse_metric_of_the_wrong_size_is_78) {
-  for (const hmc_member& member : velk_test::hmc_members()) {
+  for (const hmc_service& member : velk_test::hmc_services()) {
     if (member.metric == metric_kind::unit) continue;
     SCOPED_TRACE(member.name);
     velk_test::gaussian_model model = target();
@@ -290,7 +293,8 @@ TEST(hmc_services, inverse_metric_of_the_wrong_size_is_78) {
             : velk::io::array_var_context({"inv_metric"}, {1.0}, {{1, 1}});
     message_log log;
     chain_outputs out(1);
-    EXPECT_EQ(78, member.call(model, init, &metric, settings(), log, out));
+    EXPECT_EQ(78, velk_test::run_one_chain(member, model, init, &metric,
+                                           settings(), log, out));
     EXPECT_EQ("error: Initialization failure", log.messages.back());
     const std::string reader_line =
         member.metric == metric_kind::diag
@@ -306,7 +310,7 @@ TEST(hmc_services, inverse_metric_of_the_wrong_size_is_78) {
 // adaptive chain doubles past any bound. The chain produced nothing, so
 // the service reports a failure rather than success.
 TEST(hmc_services, failed_first_step_size_search_is_70_with_nothing_written) {
-  for (const hmc_member& member : velk_test::hmc_members()) {
+  for (const hmc_service& member : velk_test::hmc_services()) {
     if (!member.adaptive) continue;
     SCOPED_TRACE(member.name);
     velk_test::scripted_model model;
@@ -325,7 +329,8 @@ TEST(hmc_services, failed_first_step_size_search_is_70_with_nothing_written) {
     velk::io::empty_var_context init;
     message_log log;
     chain_outputs out(1);
-    EXPECT_EQ(70, member.call(model, init, &metric, settings(), log, out));
+    EXPECT_EQ(70, velk_test::run_one_chain(member, model, init, &metric,
+                                           settings(), log, out));
     ASSERT_GE(log.messages.size(), 2u);
     EXPECT_EQ(
         (std::vector<std::string>{
@@ -341,7 +346,7 @@ TEST(hmc_services, failed_first_step_size_search_is_70_with_nothing_written) {
 // An exception that is not a rejection ends the chain: 70, its message as
 // the one error line, the rows written before it kept.
 TEST(hmc_services, exception_in_the_chain_is_70_and_keeps_earlier_rows) {
-  for (const hmc_member& member : velk_test::hmc_members()) {
+  for (const hmc_service& member : velk_test::hmc_services()) {
     SCOPED_TRACE(member.name);
     velk_test::scripted_model model;
     int gradients = 0;
@@ -361,7 +366,8 @@ TEST(hmc_services, exception_in_the_chain_is_70_and_keeps_earlier_rows) {
     s.num_warmup = 300;
     s.num_samples = 300;
     s.save_warmup = true;
-    EXPECT_EQ(70, member.call(model, init, &metric, s, log, out));
+    EXPECT_EQ(70, velk_test::run_one_chain(member, model, init, &metric, s, log,
+                                           out));
     EXPECT_EQ("error: model: out of memory", log.messages.back());
     const std::vector<std::string> lines =
         velk_test::split_lines(out.sample_text(0));
@@ -374,103 +380,26 @@ TEST(hmc_services, exception_in_the_chain_is_70_and_keeps_earlier_rows) {
 // Without a metric context the static diagonal and dense services run
 // exactly as with a unit "inv_metric" of the model's size.
 TEST(hmc_services, static_services_without_a_metric_use_the_unit_one) {
-  namespace vs = velk::services::sample;
-  velk::callbacks::interrupt interrupt;
   const settings s;
   const velk::io::array_var_context unit_diag({"inv_metric"}, {1.0, 1.0},
                                               {{2}});
   const velk::io::array_var_context unit_dense({"inv_metric"},
                                                {1.0, 0.0, 0.0, 1.0}, {{2, 2}});
-  using run = std::function<int(model_base&, const velk::io::var_context*,
-                                message_log&, chain_outputs&)>;
-  struct pair_case {
-    const char* name;
-    run with, without;
-  };
   velk::io::empty_var_context init;
-  const pair_case cases[] = {
-      {"hmc_static_diag_e",
-       [&](model_base& m, const velk::io::var_context* metric, message_log& l,
-           chain_outputs& o) {
-         return vs::hmc_static_diag_e(
-             m, init, *metric, s.seed, s.chain, s.init_radius, s.num_warmup,
-             s.num_samples, s.thin, s.save_warmup, s.refresh, s.stepsize,
-             s.stepsize_jitter, s.int_time, interrupt, l, o.init[0],
-             o.sample[0], o.diagnostic[0]);
-       },
-       [&](model_base& m, const velk::io::var_context*, message_log& l,
-           chain_outputs& o) {
-         return vs::hmc_static_diag_e(
-             m, init, s.seed, s.chain, s.init_radius, s.num_warmup,
-             s.num_samples, s.thin, s.save_warmup, s.refresh, s.stepsize,
-             s.stepsize_jitter, s.int_time, interrupt, l, o.init[0],
-             o.sample[0], o.diagnostic[0]);
-       }},
-      {"hmc_static_dense_e",
-       [&](model_base& m, const velk::io::var_context* metric, message_log& l,
-           chain_outputs& o) {
-         return vs::hmc_static_dense_e(
-             m, init, *metric, s.seed, s.chain, s.init_radius, s.num_warmup,
-             s.num_samples, s.thin, s.save_warmup, s.refresh, s.stepsize,
-             s.stepsize_jitter, s.int_time, interrupt, l, o.init[0],
-             o.sample[0], o.diagnostic[0]);
-       },
-       [&](model_base& m, const velk::io::var_context*, message_log& l,
-           chain_outputs& o) {
-         return vs::hmc_static_dense_e(
-             m, init, s.seed, s.chain, s.init_radius, s.num_warmup,
-             s.num_samples, s.thin, s.save_warmup, s.refresh, s.stepsize,
-             s.stepsize_jitter, s.int_time, interrupt, l, o.init[0],
-             o.sample[0], o.diagnostic[0]);
-       }},
-      {"hmc_static_diag_e_adapt",
-       [&](model_base& m, const velk::io::var_context* metric, message_log& l,
-           chain_outputs& o) {
-         return vs::hmc_static_diag_e_adapt(
-             m, init, *metric, s.seed, s.chain, s.init_radius, s.num_warmup,
-             s.num_samples, s.thin, s.save_warmup, s.refresh, s.stepsize,
-             s.stepsize_jitter, s.int_time, s.delta, s.gamma, s.kappa, s.t0,
-             s.init_buffer, s.term_buffer, s.window, interrupt, l, o.init[0],
-             o.sample[0], o.diagnostic[0]);
-       },
-       [&](model_base& m, const velk::io::var_context*, message_log& l,
-           chain_outputs& o) {
-         return vs::hmc_static_diag_e_adapt(
-             m, init, s.seed, s.chain, s.init_radius, s.num_warmup,
-             s.num_samples, s.thin, s.save_warmup, s.refresh, s.stepsize,
-             s.stepsize_jitter, s.int_time, s.delta, s.gamma, s.kappa, s.t0,
-             s.init_buffer, s.term_buffer, s.window, interrupt, l, o.init[0],
-             o.sample[0], o.diagnostic[0]);
-       }},
-      {"hmc_static_dense_e_adapt",
-       [&](model_base& m, const velk::io::var_context* metric, message_log& l,
-           chain_outputs& o) {
-         return vs::hmc_static_dense_e_adapt(
-             m, init, *metric, s.seed, s.chain, s.init_radius, s.num_warmup,
-             s.num_samples, s.thin, s.save_warmup, s.refresh, s.stepsize,
-             s.stepsize_jitter, s.int_time, s.delta, s.gamma, s.kappa, s.t0,
-             s.init_buffer, s.term_buffer, s.window, interrupt, l, o.init[0],
-             o.sample[0], o.diagnostic[0]);
-       },
-       [&](model_base& m, const velk::io::var_context*, message_log& l,
-           chain_outputs& o) {
-         return vs::hmc_static_dense_e_adapt(
-             m, init, s.seed, s.chain, s.init_radius, s.num_warmup,
-             s.num_samples, s.thin, s.save_warmup, s.refresh, s.stepsize,
-             s.stepsize_jitter, s.int_time, s.delta, s.gamma, s.kappa, s.t0,
-             s.init_buffer, s.term_buffer, s.window, interrupt, l, o.init[0],
-             o.sample[0], o.diagnostic[0]);
-       }},
-  };
-  for (const pair_case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const hmc_service& member : velk_test::hmc_services()) {
+    if (member.nuts || member.metric == metric_kind::unit) continue;
+    SCOPED_TRACE(member.name);
     velk_test::gaussian_model model = target();
-    const bool dense = std::string(c.name).find("dense") != std::string::npos;
+    const velk::io::var_context& unit =
+        member.metric == metric_kind::dense
+            ? static_cast<const velk::io::var_context&>(unit_dense)
+            : unit_diag;
     message_log with_log, without_log;
     chain_outputs with_out(1), without_out(1);
-    EXPECT_EQ(
-        0, c.with(model, dense ? &unit_dense : &unit_diag, with_log, with_out));
-    EXPECT_EQ(0, c.without(model, nullptr, without_log, without_out));
+    EXPECT_EQ(0, velk_test::run_one_chain(member, model, init, &unit, s,
+                                          with_log, with_out));
+    EXPECT_EQ(0, velk_test::run_one_chain(member, model, init, nullptr, s,
+                                          without_log, without_out));
     EXPECT_EQ(timeless(with_out.sample_text(0)),
               timeless(without_out.sample_text(0)));
     EXPECT_EQ(timeless(with_log.messages), timeless(without_log.messages));

@@ -25,11 +25,11 @@
 #include <services/sample/service_outputs.hpp>
 #include <services/util/chain_recorders.hpp>
 #include <string>
+#include <support/hmc_service_call.hpp>
 #include <support/mcmc_diagnostics.hpp>
 #include <vector>
 #include <velk/io/empty_var_context.hpp>
 #include <velk/json/json_data.hpp>
-#include <velk/services/sample/hmc_nuts_diag_e_adapt.hpp>
 
 namespace {
 
@@ -61,10 +61,13 @@ default_chains run_default_chains(velk::model::model_base& model,
   velk::callbacks::logger quiet;
   default_chains result;
   result.out.resize(num_chains);
-  result.code = velk::services::sample::hmc_nuts_diag_e_adapt(
-      model, num_chains, init, seed, 1, 2.0, 1000, num_draws, 1, false, 100,
-      1.0, 0.0, 10, 0.8, 0.05, 0.75, 10.0, 75, 50, 25, interrupt, quiet,
-      init_writers, result.out, diagnostic_writers, metric_writers);
+  velk_test::hmc_service_settings s;
+  s.seed = seed;
+  s.num_samples = num_draws;
+  result.code = velk_test::run_hmc_service(
+      velk_test::hmc_service_named("hmc_nuts_diag_e_adapt"), model, num_chains,
+      init, nullptr, s, interrupt, quiet, init_writers, result.out,
+      diagnostic_writers, metric_writers);
   return result;
 }
 

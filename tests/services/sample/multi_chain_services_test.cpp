@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <services/message_log.hpp>
 #include <services/sample/hmc_members.hpp>
@@ -26,122 +25,16 @@ using velk::model::model_base;
 using velk_test::chain_outputs;
 using velk_test::message_log;
 using velk_test::metric_kind;
-using velk_test::settings;
+using settings = velk_test::distinct_settings;
 using velk_test::timeless;
 using contexts = std::vector<std::shared_ptr<velk::io::var_context>>;
 
-// One multi-chain service. With metric null the diagonal and dense members
-// are called through their overload without metric contexts.
-using multi_call =
-    std::function<int(model_base& model, std::size_t num_chains,
-                      const contexts& init, const contexts* metric,
-                      const settings& s, velk::callbacks::interrupt& interrupt,
-                      message_log& log, chain_outputs& out)>;
-
-struct multi_member {
-  const char* name;
-  metric_kind metric;
-  multi_call call;
-};
-
-std::vector<multi_member> multi_members() {
-  namespace vs = velk::services::sample;
-  using I = velk::callbacks::interrupt;
-  using L = message_log;
-  using O = chain_outputs;
-  using S = settings;
-  return {
-      {"hmc_nuts_unit_e", metric_kind::unit,
-       [](model_base& m, std::size_t n, const contexts& init, const contexts*,
-          const S& s, I& in, L& log, O& o) {
-         return vs::hmc_nuts_unit_e(m, n, init, s.seed, s.chain, s.init_radius,
-                                    s.num_warmup, s.num_samples, s.thin,
-                                    s.save_warmup, s.refresh, s.stepsize,
-                                    s.stepsize_jitter, s.max_depth, in, log,
-                                    o.init, o.sample, o.diagnostic);
-       }},
-      {"hmc_nuts_diag_e", metric_kind::diag,
-       [](model_base& m, std::size_t n, const contexts& init,
-          const contexts* metric, const S& s, I& in, L& log, O& o) {
-         if (metric == nullptr)
-           return vs::hmc_nuts_diag_e(
-               m, n, init, s.seed, s.chain, s.init_radius, s.num_warmup,
-               s.num_samples, s.thin, s.save_warmup, s.refresh, s.stepsize,
-               s.stepsize_jitter, s.max_depth, in, log, o.init, o.sample,
-               o.diagnostic);
-         return vs::hmc_nuts_diag_e(m, n, init, *metric, s.seed, s.chain,
-                                    s.init_radius, s.num_warmup, s.num_samples,
-                                    s.thin, s.save_warmup, s.refresh,
-                                    s.stepsize, s.stepsize_jitter, s.max_depth,
-                                    in, log, o.init, o.sample, o.diagnostic);
-       }},
-      {"hmc_nuts_dense_e", metric_kind::dense,
-       [](model_base& m, std::size_t n, const contexts& init,
-          const contexts* metric, const S& s, I& in, L& log, O& o) {
-         if (metric == nullptr)
-           return vs::hmc_nuts_dense_e(
-               m, n, init, s.seed, s.chain, s.init_radius, s.num_warmup,
-               s.num_samples, s.thin, s.save_warmup, s.refresh, s.stepsize,
-               s.stepsize_jitter, s.max_depth, in, log, o.init, o.sample,
-               o.diagnostic);
-         return vs::hmc_nuts_dense_e(m, n, init, *metric, s.seed, s.chain,
-                                     s.init_radius, s.num_warmup, s.num_samples,
-                                     s.thin, s.save_warmup, s.refresh,
-                                     s.stepsize, s.stepsize_jitter, s.max_depth,
-                                     in, log, o.init, o.sample, o.diagnostic);
-       }},
-      {"hmc_nuts_unit_e_adapt", metric_kind::unit,
-       [](model_base& m, std::size_t n, const contexts& init, const contexts*,
-          const S& s, I& in, L& log, O& o) {
-         return vs::hmc_nuts_unit_e_adapt(
-             m, n, init, s.seed, s.chain, s.init_radius, s.num_warmup,
-             s.num_samples, s.thin, s.save_warmup, s.refresh, s.stepsize,
-             s.stepsize_jitter, s.max_depth, s.delta, s.gamma, s.kappa, s.t0,
-             in, log, o.init, o.sample, o.diagnostic, o.metric);
-       }},
-      {"hmc_nuts_diag_e_adapt", metric_kind::diag,
-       [](model_base& m, std::size_t n, const contexts& init,
-          const contexts* metric, const S& s, I& in, L& log, O& o) {
-         if (metric == nullptr)
-           return vs::hmc_nuts_diag_e_adapt(
-               m, n, init, s.seed, s.chain, s.init_radius, s.num_warmup,
-               s.num_samples, s.thin, s.save_warmup, s.refresh, s.stepsize,
-               s.stepsize_jitter, s.max_depth, s.delta, s.gamma, s.kappa, s.t0,
-               s.init_buffer, s.term_buffer, s.window, in, log, o.init,
-               o.sample, o.diagnostic, o.metric);
-         return vs::hmc_nuts_diag_e_adapt(
-             m, n, init, *metric, s.seed, s.chain, s.init_radius, s.num_warmup,
-             s.num_samples, s.thin, s.save_warmup, s.refresh, s.stepsize,
-             s.stepsize_jitter, s.max_depth, s.delta, s.gamma, s.kappa, s.t0,
-             s.init_buffer, s.term_buffer, s.window, in, log, o.init, o.sample,
-             o.diagnostic, o.metric);
-       }},
-      {"hmc_nuts_dense_e_adapt", metric_kind::dense,
-       [](model_base& m, std::size_t n, const contexts& init,
-          const contexts* metric, const S& s, I& in, L& log, O& o) {
-         if (metric == nullptr)
-           return vs::hmc_nuts_dense_e_adapt(
-               m, n, init, s.seed, s.chain, s.init_radius, s.num_warmup,
-               s.num_samples, s.thin, s.save_warmup, s.refresh, s.stepsize,
-               s.stepsize_jitter, s.max_depth, s.delta, s.gamma, s.kappa, s.t0,
-               s.init_buffer, s.term_buffer, s.window, in, log, o.init,
-               o.sample, o.diagnostic, o.metric);
-         return vs::hmc_nuts_dense_e_adapt(
-             m, n, init, *metric, s.seed, s.chain, s.init_radius, s.num_warmup,
-             s.num_samples, s.thin, s.save_warmup, s.refresh, s.stepsize,
-             s.stepsize_jitter, s.max_depth, s.delta, s.gamma, s.kappa, s.t0,
-             s.init_buffer, s.term_buffer, s.window, in, log, o.init, o.sample,
-             o.diagnostic, o.metric);
-       }},
-  };
-}
-
-const velk_test::hmc_member& single_member(const std::string& name) {
-  static const std::vector<velk_test::hmc_member> members =
-      velk_test::hmc_members();
-  for (const auto& m : members)
-    if (name == m.name) return m;
-  throw std::out_of_range(name);
+// The services that run several chains: the No-U-Turn ones.
+std::vector<velk_test::hmc_service> multi_members() {
+  std::vector<velk_test::hmc_service> members;
+  for (const velk_test::hmc_service& service : velk_test::hmc_services())
+    if (service.nuts) members.push_back(service);
+  return members;
 }
 
 class multi_chain_services : public ::testing::Test {
@@ -199,33 +92,33 @@ class multi_chain_services : public ::testing::Test {
 };
 
 TEST_F(multi_chain_services, no_chain_does_nothing) {
-  for (const multi_member& member : multi_members()) {
+  for (const velk_test::hmc_service& member : multi_members()) {
     SCOPED_TRACE(member.name);
     velk_test::gaussian_model model = target();
     const contexts init, metric;
     message_log log;
     chain_outputs out(0);
-    EXPECT_EQ(0, member.call(model, 0, init, &metric, settings(), interrupt,
-                             log, out));
+    EXPECT_EQ(0, velk_test::run_chains(member, model, 0, init, &metric,
+                                       settings(), interrupt, log, out));
     EXPECT_TRUE(log.messages.empty());
   }
 }
 
 // The single-chain service with chain id first_chain_id, line for line.
 TEST_F(multi_chain_services, one_chain_is_the_single_chain_service) {
-  for (const multi_member& member : multi_members()) {
+  for (const velk_test::hmc_service& member : multi_members()) {
     SCOPED_TRACE(member.name);
     velk_test::gaussian_model model = target();
     const settings s;
     const contexts init = empty_inits(1), metric = metrics(member.metric, 1);
     message_log multi_log, single_log;
     chain_outputs multi_out(1), single_out(1);
-    EXPECT_EQ(0, member.call(model, 1, init, &metric, s, interrupt, multi_log,
-                             multi_out));
-    EXPECT_EQ(0, single_member(member.name)
-                     .call(model, *init[0],
-                           metric.empty() ? nullptr : metric[0].get(), s,
-                           single_log, single_out));
+    EXPECT_EQ(0, velk_test::run_chains(member, model, 1, init, &metric, s,
+                                       interrupt, multi_log, multi_out));
+    EXPECT_EQ(
+        0, velk_test::run_one_chain(member, model, *init[0],
+                                    metric.empty() ? nullptr : metric[0].get(),
+                                    s, single_log, single_out));
     EXPECT_EQ(timeless(single_out.init_text(0)),
               timeless(multi_out.init_text(0)));
     EXPECT_EQ(timeless(single_out.sample_text(0)),
@@ -241,7 +134,7 @@ TEST_F(multi_chain_services, one_chain_is_the_single_chain_service) {
 // 1 + i; every chain is initialised before the first iteration of any, and
 // progress lines name the chain.
 TEST_F(multi_chain_services, chains_are_single_chains_with_their_own_ids) {
-  for (const multi_member& member : multi_members()) {
+  for (const velk_test::hmc_service& member : multi_members()) {
     SCOPED_TRACE(member.name);
     velk_test::gaussian_model model = target();
     settings s;
@@ -250,17 +143,18 @@ TEST_F(multi_chain_services, chains_are_single_chains_with_their_own_ids) {
     const contexts init = empty_inits(n), metric = metrics(member.metric, n);
     message_log log;
     chain_outputs out(n);
-    EXPECT_EQ(0, member.call(model, n, init, &metric, s, interrupt, log, out));
+    EXPECT_EQ(0, velk_test::run_chains(member, model, n, init, &metric, s,
+                                       interrupt, log, out));
     for (std::size_t i = 0; i < n; ++i) {
       SCOPED_TRACE("chain " + std::to_string(i));
       settings single = s;
       single.chain = 1 + static_cast<unsigned int>(i);
       message_log single_log;
       chain_outputs single_out(1);
-      EXPECT_EQ(0, single_member(member.name)
-                       .call(model, *init[i],
-                             metric.empty() ? nullptr : metric[i].get(), single,
-                             single_log, single_out));
+      EXPECT_EQ(0, velk_test::run_one_chain(
+                       member, model, *init[i],
+                       metric.empty() ? nullptr : metric[i].get(), single,
+                       single_log, single_out));
       EXPECT_EQ(timeless(single_out.sample_text(0)),
                 timeless(out.sample_text(i)));
       EXPECT_EQ(timeless(single_out.diagnostic_text(0)),
@@ -289,7 +183,7 @@ TEST_F(multi_chain_services, chains_are_single_chains_with_their_own_ids) {
 // chain is never initialised and nobody draws.
 TEST_F(multi_chain_services,
        unusable_metric_of_one_chain_is_78_before_any_draw) {
-  for (const multi_member& member : multi_members()) {
+  for (const velk_test::hmc_service& member : multi_members()) {
     if (member.metric == metric_kind::unit) continue;
     SCOPED_TRACE(member.name);
     velk_test::gaussian_model model = target();
@@ -299,8 +193,8 @@ TEST_F(multi_chain_services,
     metric[1] = metric_of(member.metric, -1.0);
     message_log log;
     chain_outputs out(n);
-    EXPECT_EQ(78, member.call(model, n, init, &metric, settings(), interrupt,
-                              log, out));
+    EXPECT_EQ(78, velk_test::run_chains(member, model, n, init, &metric,
+                                        settings(), interrupt, log, out));
     EXPECT_EQ(2u, count_of(log.messages, "Gradient evaluation took"));
     EXPECT_EQ(
         (std::vector<std::string>{
@@ -323,7 +217,7 @@ TEST_F(multi_chain_services, failing_chain_is_70_and_the_others_complete) {
       if (++calls == at) throw std::runtime_error("stopped by the user");
     }
   };
-  for (const multi_member& member : multi_members()) {
+  for (const velk_test::hmc_service& member : multi_members()) {
     SCOPED_TRACE(member.name);
     velk_test::gaussian_model model = target();
     const settings s;
@@ -333,7 +227,8 @@ TEST_F(multi_chain_services, failing_chain_is_70_and_the_others_complete) {
     stop.at = s.num_warmup + s.num_samples + 3;
     message_log log;
     chain_outputs out(n);
-    EXPECT_EQ(70, member.call(model, n, init, &metric, s, stop, log, out));
+    EXPECT_EQ(70, velk_test::run_chains(member, model, n, init, &metric, s,
+                                        stop, log, out));
     EXPECT_EQ(1u, count_of(log.messages, "error: "));
     EXPECT_EQ(1u, count_of(log.messages, "error: stopped by the user"));
     EXPECT_NE(std::string::npos, out.sample_text(0).find("Elapsed Time"));
@@ -349,7 +244,7 @@ TEST_F(multi_chain_services, failing_chain_is_70_and_the_others_complete) {
 // middle chain's first step-size search fails; that chain writes nothing
 // and the run is a failure, while its neighbours complete.
 TEST_F(multi_chain_services, failed_step_size_search_of_one_chain_is_70) {
-  for (const multi_member& member : multi_members()) {
+  for (const velk_test::hmc_service& member : multi_members()) {
     if (member.metric == metric_kind::unit ||
         std::string(member.name).find("adapt") == std::string::npos)
       continue;
@@ -361,8 +256,8 @@ TEST_F(multi_chain_services, failed_step_size_search_of_one_chain_is_70) {
     metric[1] = metric_of(member.metric, 1e-30);
     message_log log;
     chain_outputs out(n);
-    EXPECT_EQ(70, member.call(model, n, init, &metric, settings(), interrupt,
-                              log, out));
+    EXPECT_EQ(70, velk_test::run_chains(member, model, n, init, &metric,
+                                        settings(), interrupt, log, out));
     EXPECT_EQ(
         1u, count_of(log.messages, "error: Exception initializing step size."));
     EXPECT_NE(std::string::npos, out.sample_text(0).find("Elapsed Time"));
@@ -374,7 +269,7 @@ TEST_F(multi_chain_services, failed_step_size_search_of_one_chain_is_70) {
 // The overloads without metric contexts run every chain from a unit
 // inverse metric of the model's size.
 TEST_F(multi_chain_services, without_metric_contexts_every_chain_starts_unit) {
-  for (const multi_member& member : multi_members()) {
+  for (const velk_test::hmc_service& member : multi_members()) {
     if (member.metric == metric_kind::unit) continue;
     SCOPED_TRACE(member.name);
     velk_test::gaussian_model model = target();
@@ -389,10 +284,12 @@ TEST_F(multi_chain_services, without_metric_contexts_every_chain_starts_unit) {
                                             {1.0, 0.0, 0.0, 1.0}, {{2, 2}})));
     message_log with_log, without_log;
     chain_outputs with_out(n), without_out(n);
-    EXPECT_EQ(0, member.call(model, n, init, &unit, settings(), interrupt,
-                             with_log, with_out));
-    EXPECT_EQ(0, member.call(model, n, init, nullptr, settings(), interrupt,
-                             without_log, without_out));
+    EXPECT_EQ(0,
+              velk_test::run_chains(member, model, n, init, &unit, settings(),
+                                    interrupt, with_log, with_out));
+    EXPECT_EQ(0,
+              velk_test::run_chains(member, model, n, init, nullptr, settings(),
+                                    interrupt, without_log, without_out));
     for (std::size_t i = 0; i < n; ++i)
       EXPECT_EQ(timeless(with_out.sample_text(i)),
                 timeless(without_out.sample_text(i)));
@@ -403,7 +300,7 @@ TEST_F(multi_chain_services, without_metric_contexts_every_chain_starts_unit) {
 // The schedule's warning about a short warm-up comes once per chain, while
 // the chains are set up.
 TEST_F(multi_chain_services, window_warning_is_logged_once_per_chain) {
-  for (const multi_member& member : multi_members()) {
+  for (const velk_test::hmc_service& member : multi_members()) {
     if (member.metric == metric_kind::unit ||
         std::string(member.name).find("adapt") == std::string::npos)
       continue;
@@ -415,7 +312,8 @@ TEST_F(multi_chain_services, window_warning_is_logged_once_per_chain) {
     const contexts init = empty_inits(n), metric = metrics(member.metric, n);
     message_log log;
     chain_outputs out(n);
-    EXPECT_EQ(0, member.call(model, n, init, &metric, s, interrupt, log, out));
+    EXPECT_EQ(0, velk_test::run_chains(member, model, n, init, &metric, s,
+                                       interrupt, log, out));
     EXPECT_EQ(n, count_of(log.messages, "performed for num_warmup < 20"));
     std::size_t last_warning = 0;
     for (std::size_t k = 0; k < log.messages.size(); ++k)
@@ -428,14 +326,15 @@ TEST_F(multi_chain_services, window_warning_is_logged_once_per_chain) {
 // Vectors shorter than the number of chains are refused before anything
 // is done, instead of being read past their end.
 TEST_F(multi_chain_services, too_few_per_chain_objects_are_refused) {
-  for (const multi_member& member : multi_members()) {
+  for (const velk_test::hmc_service& member : multi_members()) {
     SCOPED_TRACE(member.name);
     velk_test::gaussian_model model = target();
     const contexts init = empty_inits(3), metric = metrics(member.metric, 3);
     message_log log;
     chain_outputs out(2);
     try {
-      member.call(model, 3, init, &metric, settings(), interrupt, log, out);
+      velk_test::run_chains(member, model, 3, init, &metric, settings(),
+                            interrupt, log, out);
       ADD_FAILURE() << "no exception";
     } catch (const std::invalid_argument& e) {
       EXPECT_STREQ("2 init writers given for 3 chains", e.what());
@@ -445,8 +344,8 @@ TEST_F(multi_chain_services, too_few_per_chain_objects_are_refused) {
     with_gap.push_back(nullptr);
     chain_outputs out3(3);
     try {
-      member.call(model, 3, with_gap, &metric, settings(), interrupt, log,
-                  out3);
+      velk_test::run_chains(member, model, 3, with_gap, &metric, settings(),
+                            interrupt, log, out3);
       ADD_FAILURE() << "no exception";
     } catch (const std::invalid_argument& e) {
       EXPECT_STREQ("initial-value contexts: none for chain 2", e.what());
@@ -465,7 +364,7 @@ TEST(multi_chain_services_uncapped,
       threads.push_back(std::this_thread::get_id());
     }
   } recorder;
-  for (const multi_member& member : multi_members()) {
+  for (const velk_test::hmc_service& member : multi_members()) {
     SCOPED_TRACE(member.name);
     velk_test::gaussian_model model = velk_test::gaussian_model::independent(
         Eigen::Vector2d(1, -1), Eigen::Vector2d(1, 2));
@@ -484,8 +383,8 @@ TEST(multi_chain_services_uncapped,
     message_log log;
     chain_outputs out(n);
     recorder.threads.clear();
-    EXPECT_EQ(0, member.call(model, n, init, &metric, settings(), recorder, log,
-                             out));
+    EXPECT_EQ(0, velk_test::run_chains(member, model, n, init, &metric,
+                                       settings(), recorder, log, out));
     EXPECT_EQ(n * 47, recorder.threads.size());
     for (const std::thread::id& id : recorder.threads)
       EXPECT_EQ(std::this_thread::get_id(), id);

@@ -32,24 +32,8 @@ int hmc_nuts_diag_e_chains(model::model_base& model, std::size_t num_chains,
 namespace sample {
 
 // One chain of the No-U-Turn sampler over the diagonal Euclidean metric,
-// without adaptation.
-//
-// The engine is seeded with (random_seed, chain); the initial values are found
-// with the Jacobian adjustment, their gradient timing logged, and written to
-// init_writer; "inv_metric" is read from init_inv_metric and checked. stepsize,
-// stepsize_jitter and max_depth are given to the sampler; a setting out of its
-// range keeps the sampler's default.
-//
-// The chain writes its column headers, num_warmup warm-up iterations (their
-// draws when save_warmup), the adaptation block with the step size and inverse
-// metric as they stand, num_samples draws thinned by num_thin and the timing
-// block to sample_writer, and the unconstrained values, momenta and gradients
-// to diagnostic_writer.
-//
-// Returns 0 when the chain ran; 78 when no initial values are found or the
-// inverse metric is missing, misshapen or not positive definite (the message at
-// error level, nothing written to sample_writer); 70 when an exception leaves
-// the chain (the message at error level; rows written so far stay).
+// without adaptation: hmc_nuts_diag_e_adapt with the changes its header lists
+// under "Without adaptation".
 int hmc_nuts_diag_e(model::model_base& model, const io::var_context& init,
                     const io::var_context& init_inv_metric,
                     unsigned int random_seed, unsigned int chain,
@@ -61,19 +45,8 @@ int hmc_nuts_diag_e(model::model_base& model, const io::var_context& init,
                     callbacks::writer& sample_writer,
                     callbacks::writer& diagnostic_writer);
 
-// num_chains chains of the above, chain i with id first_chain_id + i, its
-// engine seeded with (random_seed, first_chain_id + i) and element i of every
-// vector; progress lines name the chain. Every chain is set up on the calling
-// thread in order before any runs; then the chains run as the tasks of one
-// parallel loop. The inverse-metric contexts are held by std::shared_ptr or
-// std::unique_ptr.
-//
-// One chain is exactly the single-chain service with chain id first_chain_id;
-// no chain does nothing and returns 0. Returns 78, before any chain runs, when
-// setting up a chain fails; otherwise 70 when any chain failed (each failure
-// logged as it happens, the other chains still run to their end), else 0.
-// Vectors shorter than num_chains, or an empty context pointer, raise
-// std::invalid_argument before anything is done.
+// num_chains chains of the above, set up, run and reported as for
+// hmc_nuts_diag_e_adapt.
 template <class MetricContext, class InitWriter, class SampleWriter,
           class DiagnosticWriter>
 int hmc_nuts_diag_e(model::model_base& model, std::size_t num_chains,

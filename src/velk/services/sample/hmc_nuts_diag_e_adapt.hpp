@@ -31,6 +31,24 @@ int hmc_nuts_diag_e_adapt_chains(
 
 namespace sample {
 
+// The twelve Hamiltonian sampling services, hmc_<engine>_<metric>_e and
+// hmc_<engine>_<metric>_e_adapt, share one description, given here for the
+// most general of them: the No-U-Turn engine over the diagonal Euclidean
+// metric, with adaptation. Each of the others names its engine, metric and
+// adaptation, and differs from this one only as follows.
+// - Dense metric: "inv_metric" is a positive-definite matrix, adapted to the
+//   covariance of the draws in each window; the unit one is the identity.
+// - Unit metric: no init_inv_metric (nor a second form without it) and no
+//   window schedule (init_buffer, term_buffer, window); only the step size
+//   adapts; 78 only when no initial values are found.
+// - Static engine: int_time in place of max_depth, given to the sampler with
+//   stepsize (together, both positive, or neither) before stepsize_jitter;
+//   no metric_writer and no adapted-metric record; one chain only.
+// - Without adaptation: no delta, gamma, kappa, t0, window schedule or
+//   metric_writer; the adaptation block holds the step size and inverse
+//   metric as they stand; with no step-size search, 70 only when an
+//   exception leaves the chain.
+//
 // One chain of the No-U-Turn sampler over the diagonal Euclidean metric, with
 // warm-up adaptation of the step size (dual averaging) and of the inverse
 // metric (the variances of the draws in each window).

@@ -29,25 +29,9 @@ int hmc_nuts_unit_e_adapt_chains(
 
 namespace sample {
 
-// One chain of the No-U-Turn sampler over the unit Euclidean metric, with warm-
-// up adaptation of the step size (dual averaging).
-//
-// The engine is seeded with (random_seed, chain); the initial values are found
-// with the Jacobian adjustment, their gradient timing logged, and written to
-// init_writer. stepsize, stepsize_jitter and max_depth are given to the
-// sampler; the adaptation shrinks towards log(10 stepsize) and takes delta,
-// gamma, kappa and t0; a setting out of its range keeps the sampler's default.
-//
-// The chain writes its column headers, num_warmup warm-up iterations (their
-// draws when save_warmup), the adaptation block, the adapted step size and
-// inverse metric as one record to metric_writer, num_samples draws thinned by
-// num_thin and the timing block to sample_writer, and the unconstrained values,
-// momenta and gradients to diagnostic_writer.
-//
-// Returns 0 when the chain ran; 78 when no initial values are found (the
-// message at error level, nothing written to sample_writer); 70 when an
-// exception leaves the chain or the first step-size search fails (the message
-// at error level; rows written so far stay).
+// One chain of the No-U-Turn sampler over the unit Euclidean metric, with
+// adaptation of the step size: hmc_nuts_diag_e_adapt with the changes its
+// header lists under "Unit metric".
 int hmc_nuts_unit_e_adapt(
     model::model_base& model, const io::var_context& init,
     unsigned int random_seed, unsigned int chain, double init_radius,
@@ -59,18 +43,8 @@ int hmc_nuts_unit_e_adapt(
     callbacks::writer& diagnostic_writer,
     callbacks::structured_writer& metric_writer);
 
-// num_chains chains of the above, chain i with id first_chain_id + i, its
-// engine seeded with (random_seed, first_chain_id + i) and element i of every
-// vector; progress lines name the chain. Every chain is set up on the calling
-// thread in order before any runs; then the chains run as the tasks of one
-// parallel loop.
-//
-// One chain is exactly the single-chain service with chain id first_chain_id;
-// no chain does nothing and returns 0. Returns 78, before any chain runs, when
-// setting up a chain fails; otherwise 70 when any chain failed (each failure
-// logged as it happens, the other chains still run to their end), else 0.
-// Vectors shorter than num_chains, or an empty context pointer, raise
-// std::invalid_argument before anything is done.
+// num_chains chains of the above, set up, run and reported as for
+// hmc_nuts_diag_e_adapt.
 template <class InitWriter, class SampleWriter, class DiagnosticWriter,
           class MetricWriter>
 int hmc_nuts_unit_e_adapt(
