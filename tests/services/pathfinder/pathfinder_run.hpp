@@ -179,23 +179,18 @@ struct multi_run {
       velk::callbacks::interrupt no_interrupt;
       velk::callbacks::interrupt& hook
           = interrupt != nullptr ? *interrupt : no_interrupt;
-      if (driver_form)
-        code = velk::services::pathfinder::pathfinder_lbfgs_multi(
+      // With no combined diagnostic writer, the driver's form.
+      auto run = [&](auto&... diagnostics) {
+        return velk::services::pathfinder::pathfinder_lbfgs_multi(
             model, inits, s.seed, s.path, s.init_radius, s.history_size,
             s.init_alpha, s.tol_obj, s.tol_rel_obj, s.tol_grad,
             s.tol_rel_grad, s.tol_param, s.num_iterations, s.num_elbo_draws,
             s.num_draws, s.num_psis_draws, s.num_paths, s.save_iterations,
             s.refresh, hook, log, init_writers, path_parameters,
-            path_diagnostics, parameters, s.calculate_lp, s.psis_resample);
-      else
-        code = velk::services::pathfinder::pathfinder_lbfgs_multi(
-            model, inits, s.seed, s.path, s.init_radius, s.history_size,
-            s.init_alpha, s.tol_obj, s.tol_rel_obj, s.tol_grad,
-            s.tol_rel_grad, s.tol_param, s.num_iterations, s.num_elbo_draws,
-            s.num_draws, s.num_psis_draws, s.num_paths, s.save_iterations,
-            s.refresh, hook, log, init_writers, path_parameters,
-            path_diagnostics, parameters, unused, s.calculate_lp,
+            path_diagnostics, parameters, diagnostics..., s.calculate_lp,
             s.psis_resample);
+      };
+      code = driver_form ? run() : run(unused);
     }
     csv = csv_file.content();
     for (std::size_t i = 0; i < paths; ++i) {
