@@ -3,6 +3,7 @@
 // files, the timing lines, and failed paths.
 
 #include <services/pathfinder/pathfinder_run.hpp>
+#include <services/sample/service_outputs.hpp>
 #include <services/util/scripted_model.hpp>
 #include <support/gaussian_model.hpp>
 #include <velk/io/array_var_context.hpp>
@@ -25,7 +26,6 @@
 #include <mutex>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -37,6 +37,7 @@ using velk_test::csv_output;
 using velk_test::multi_run;
 using velk_test::parse_json;
 using velk_test::pathfinder_settings;
+using velk_test::timeless;
 
 // Initial values that the model cannot read: x has the wrong length.
 std::shared_ptr<velk::io::var_context> unreadable_init() {
@@ -387,16 +388,6 @@ class thread_recorder : public velk::callbacks::interrupt {
   std::mutex mutex_;
 };
 
-// The lines of a file without its elapsed times.
-std::vector<std::string> timeless_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::stringstream in(text);
-  std::string line;
-  while (std::getline(in, line))
-    if (line.find(" seconds") == std::string::npos) lines.push_back(line);
-  return lines;
-}
-
 // A caller that sets no scheduler limit and makes no arena, where the
 // scheduler may use every core, or that calls from an arena of eight
 // threads: the paths still run one at a time on the calling thread, and
@@ -436,10 +427,10 @@ TEST(PathfinderMulti, CallerWithoutLimitOrArenaGetsTheOneThreadRun) {
     });
     EXPECT_EQ(recorder.threads, std::set<std::thread::id>{caller_thread});
     ASSERT_EQ(run->code, 0);
-    EXPECT_EQ(timeless_lines(run->csv), timeless_lines(one->csv));
+    EXPECT_EQ(timeless(run->csv), timeless(one->csv));
     for (int i = 0; i < s.num_paths; ++i) {
-      EXPECT_EQ(timeless_lines(run->path_csv[i]),
-                timeless_lines(one->path_csv[i]))
+      EXPECT_EQ(timeless(run->path_csv[i]),
+                timeless(one->path_csv[i]))
           << "path " << i;
       EXPECT_EQ(run->path_json[i], one->path_json[i]) << "path " << i;
     }
