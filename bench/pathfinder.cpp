@@ -7,9 +7,9 @@
 //    ELBO and final-draw densities (timed one by one), write_array and the
 //    CSV rows of the 1000 draws (4108 values each), and the rest (the
 //    local approximations, their draws, the progress lines);
-//  - multi4_vs_single4: four paths through the multi-path service on a
-//    one-thread arena against the same four paths run one by one, and the
-//    ratio; the difference is the pooling and the resampling;
+//  - multi4_vs_single4: four paths through the multi-path service, which
+//    runs them one at a time, against the same four paths run one by one,
+//    and the ratio; the difference is the pooling and the resampling;
 //  - psis/4000: Pareto-smoothed weights of 4000 log ratios pooled from
 //    those four paths, the alias table and 1000 resampled draws written.
 // The density can be unbounded (a group scale collapsing to zero), so a
@@ -35,8 +35,6 @@
 
 #include <boost/random/discrete_distribution.hpp>
 #include <boost/random/mixmax.hpp>
-
-#include <oneapi/tbb/task_arena.h>
 
 #include <Eigen/Core>
 
@@ -262,7 +260,6 @@ void multi4_vs_single4(benchmark::State& state) {
   const defaults d;
   double multi_s = 0, singles_s = 0;
   int code = 0;
-  tbb::task_arena one_thread(1);
   for (auto _ : state) {
     velk::services::pathfinder::init_contexts_t inits;
     for (int i = 0; i < 4; ++i)
@@ -278,14 +275,12 @@ void multi4_vs_single4(benchmark::State& state) {
     velk::callbacks::interrupt interrupt;
     velk::callbacks::logger logger;
     auto t0 = clock_type::now();
-    one_thread.execute([&] {
-      code = velk::services::pathfinder::pathfinder_lbfgs_multi(
-          model, inits, d.seed, 1, d.init_radius, d.history_size, d.init_alpha,
-          d.tol_obj, d.tol_rel_obj, d.tol_grad, d.tol_rel_grad, d.tol_param,
-          d.num_iterations, d.num_elbo_draws, d.num_draws, d.num_psis_draws, 4,
-          false, 0, interrupt, logger, init_writers, path_csv, path_json,
-          pooled, true, true);
-    });
+    code = velk::services::pathfinder::pathfinder_lbfgs_multi(
+        model, inits, d.seed, 1, d.init_radius, d.history_size, d.init_alpha,
+        d.tol_obj, d.tol_rel_obj, d.tol_grad, d.tol_rel_grad, d.tol_param,
+        d.num_iterations, d.num_elbo_draws, d.num_draws, d.num_psis_draws, 4,
+        false, 0, interrupt, logger, init_writers, path_csv, path_json, pooled,
+        true, true);
     multi_s += seconds_since(t0);
     t0 = clock_type::now();
     for (unsigned int path = 1; path <= 4; ++path)

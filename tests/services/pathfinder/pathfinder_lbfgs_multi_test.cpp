@@ -3,15 +3,16 @@
 // files, the timing lines, and failed paths.
 
 #include <services/pathfinder/pathfinder_run.hpp>
+#include <services/sample/service_outputs.hpp>
 #include <services/util/scripted_model.hpp>
 #include <support/gaussian_model.hpp>
 #include <velk/io/array_var_context.hpp>
 #include <velk/io/empty_var_context.hpp>
-#include <velk/services/pathfinder/path_range_runner.hpp>
-
-#include <oneapi/tbb/blocked_range.h>
+#include <velk/services/pathfinder/path_runner.hpp>
 
 #include <gtest/gtest.h>
+
+#include <oneapi/tbb/task_arena.h>
 
 #include <rapidjson/document.h>
 
@@ -20,11 +21,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -33,6 +37,7 @@ using velk_test::csv_output;
 using velk_test::multi_run;
 using velk_test::parse_json;
 using velk_test::pathfinder_settings;
+using velk_test::timeless;
 
 // Initial values that the model cannot read: x has the wrong length.
 std::shared_ptr<velk::io::var_context> unreadable_init() {
@@ -221,11 +226,11 @@ TEST(PathfinderMulti, FailedPathsAreLeftOutAndTheOthersRun) {
   }
 }
 
-// The loop body over one sub-range of four paths, as a scheduler with
-// idle threads may hand it: a failed path at index 1 is logged and the
-// paths after it in the same range still run, fill their slots and add
-// their evaluations.
-TEST(PathfinderMulti, FailedPathDoesNotSkipTheRestOfItsRange) {
+// The task of each of four indices, run one after another: the failed
+// path at index 1 is logged once and leaves its slots empty, and the
+// tasks after it still run, fill their own slots with what the path alone
+// returns and add their evaluations.
+TEST(PathfinderMulti, FailedPathTaskLeavesTheOtherSlotsToTheirPaths) {
   velk_test::gaussian_model target = velk_test::correlated_gaussian();
   velk::model::model_base& model = target;
   const velk::services::pathfinder::init_contexts_t inits
@@ -244,13 +249,13 @@ TEST(PathfinderMulti, FailedPathDoesNotSkipTheRestOfItsRange) {
       2, 5, 0.001, 1e-12, 1e4, 1e-8, 1e7, 1e-8, 1000, 25, 30, false, 0, true};
   velk::callbacks::interrupt interrupt;
   velk_test::level_logger log;
-  const velk::services::pathfinder::internal::path_range_runner<
+  const velk::services::pathfinder::internal::path_runner<
       velk::model::model_base, velk::services::pathfinder::init_contexts_t,
       std::vector<velk::callbacks::writer>, velk_test::csv_writer,
       velk_test::json_writer>
-      run_paths(model, inits, 1234, 1, settings, interrupt, log, init_writers,
-                csv, json, ratios, draws, lp_calls);
-  run_paths(tbb::blocked_range<int>(0, 4));
+      run_path(model, inits, 1234, 1, settings, interrupt, log, init_writers,
+               csv, json, ratios, draws, lp_calls);
+  for (std::size_t i = 0; i < 4; ++i) run_path(i);
 
   EXPECT_EQ(log.at("error").back(), "Pathfinder iteration: 1 failed.");
   EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(),
@@ -367,6 +372,70 @@ TEST(PathfinderMulti, SameSeedSameRowsAndGoldenResample) {
   other.seed = s.seed + 1;
   EXPECT_NE(csv_output(multi_run(target, other).csv).rows,
             csv_output(first.csv).rows);
+}
+
+// An interrupt that notes the thread of every call; each path calls it
+// once per iteration.
+class thread_recorder : public velk::callbacks::interrupt {
+ public:
+  void operator()() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    threads.insert(std::this_thread::get_id());
+  }
+  std::set<std::thread::id> threads;
+
+ private:
+  std::mutex mutex_;
+};
+
+// A caller that sets no scheduler limit and makes no arena, where the
+// scheduler may use every core, or that calls from an arena of eight
+// threads: the paths still run one at a time on the calling thread, and
+// every file and message is that of the run on one thread.
+TEST(PathfinderMulti, CallerWithoutLimitOrArenaGetsTheOneThreadRun) {
+  velk_test::gaussian_model target = velk_test::correlated_gaussian();
+  pathfinder_settings s;
+  s.num_paths = 6;
+  s.num_draws = 50;
+  s.num_psis_draws = 50;
+  s.refresh = 1;
+  std::unique_ptr<multi_run> one;
+  tbb::task_arena one_thread(1);
+  one_thread.execute([&] { one = std::make_unique<multi_run>(target, s); });
+  ASSERT_EQ(one->code, 0);
+
+  struct caller {
+    const char* name;
+    std::function<void(const std::function<void()>&)> call;
+  };
+  tbb::task_arena eight(8);
+  const caller callers[] = {
+      {"no arena", [](const std::function<void()>& f) { f(); }},
+      {"an arena of eight threads",
+       [&](const std::function<void()>& f) { eight.execute(f); }},
+  };
+  for (const caller& c : callers) {
+    SCOPED_TRACE(c.name);
+    thread_recorder recorder;
+    std::thread::id caller_thread;
+    std::unique_ptr<multi_run> run;
+    c.call([&] {
+      caller_thread = std::this_thread::get_id();
+      run = std::make_unique<multi_run>(
+          target, s, velk::services::pathfinder::init_contexts_t(), false,
+          &recorder);
+    });
+    EXPECT_EQ(recorder.threads, std::set<std::thread::id>{caller_thread});
+    ASSERT_EQ(run->code, 0);
+    EXPECT_EQ(timeless(run->csv), timeless(one->csv));
+    for (int i = 0; i < s.num_paths; ++i) {
+      EXPECT_EQ(timeless(run->path_csv[i]),
+                timeless(one->path_csv[i]))
+          << "path " << i;
+      EXPECT_EQ(run->path_json[i], one->path_json[i]) << "path " << i;
+    }
+    EXPECT_EQ(run->log.lines, one->log.lines);
+  }
 }
 
 // Per-path containers shorter than num_paths are refused before anything

@@ -3,9 +3,9 @@
 
 // Runs of the Pathfinder services as the driver makes them: writers over
 // files (CSV with the "# " prefix, JSON), the output read back once the
-// writers are gone, every message kept in order. The multi-path runs go
-// through a one-thread task arena, as the program caps the scheduler: the
-// paths share one automatic-differentiation tape.
+// writers are gone, every message kept in order. The multi-path runs are
+// called as any caller would, with no scheduler limit or arena of their
+// own: the service runs its paths one at a time by itself.
 
 #include <callbacks/temp_file.hpp>
 #include <support/level_logger.hpp>
@@ -19,8 +19,6 @@
 #include <velk/services/pathfinder/pathfinder_lbfgs_multi.hpp>
 #include <velk/services/pathfinder/pathfinder_lbfgs_single.hpp>
 #include <support/gaussian_model.hpp>
-
-#include <oneapi/tbb/task_arena.h>
 
 #include <rapidjson/document.h>
 
@@ -157,9 +155,11 @@ struct multi_run {
   std::string csv;
   std::vector<std::string> path_csv, path_json;
 
+  // `interrupt` as given, or one that does nothing.
   multi_run(velk::model::model_base& model, const pathfinder_settings& s,
             velk::services::pathfinder::init_contexts_t inits = {},
-            bool driver_form = false) {
+            bool driver_form = false,
+            velk::callbacks::interrupt* interrupt = nullptr) {
     const std::size_t paths = static_cast<std::size_t>(s.num_paths);
     if (inits.empty())
       for (std::size_t i = 0; i < paths; ++i)
@@ -176,27 +176,21 @@ struct multi_run {
       }
       csv_writer parameters = open_csv(csv_file.path());
       json_writer unused(nullptr);
-      velk::callbacks::interrupt interrupt;
-      tbb::task_arena one_thread(1);
-      one_thread.execute([&] {
-        if (driver_form)
-          code = velk::services::pathfinder::pathfinder_lbfgs_multi(
-              model, inits, s.seed, s.path, s.init_radius, s.history_size,
-              s.init_alpha, s.tol_obj, s.tol_rel_obj, s.tol_grad,
-              s.tol_rel_grad, s.tol_param, s.num_iterations, s.num_elbo_draws,
-              s.num_draws, s.num_psis_draws, s.num_paths, s.save_iterations,
-              s.refresh, interrupt, log, init_writers, path_parameters,
-              path_diagnostics, parameters, s.calculate_lp, s.psis_resample);
-        else
-          code = velk::services::pathfinder::pathfinder_lbfgs_multi(
-              model, inits, s.seed, s.path, s.init_radius, s.history_size,
-              s.init_alpha, s.tol_obj, s.tol_rel_obj, s.tol_grad,
-              s.tol_rel_grad, s.tol_param, s.num_iterations, s.num_elbo_draws,
-              s.num_draws, s.num_psis_draws, s.num_paths, s.save_iterations,
-              s.refresh, interrupt, log, init_writers, path_parameters,
-              path_diagnostics, parameters, unused, s.calculate_lp,
-              s.psis_resample);
-      });
+      velk::callbacks::interrupt no_interrupt;
+      velk::callbacks::interrupt& hook
+          = interrupt != nullptr ? *interrupt : no_interrupt;
+      // With no combined diagnostic writer, the driver's form.
+      auto run = [&](auto&... diagnostics) {
+        return velk::services::pathfinder::pathfinder_lbfgs_multi(
+            model, inits, s.seed, s.path, s.init_radius, s.history_size,
+            s.init_alpha, s.tol_obj, s.tol_rel_obj, s.tol_grad,
+            s.tol_rel_grad, s.tol_param, s.num_iterations, s.num_elbo_draws,
+            s.num_draws, s.num_psis_draws, s.num_paths, s.save_iterations,
+            s.refresh, hook, log, init_writers, path_parameters,
+            path_diagnostics, parameters, diagnostics..., s.calculate_lp,
+            s.psis_resample);
+      };
+      code = driver_form ? run() : run(unused);
     }
     csv = csv_file.content();
     for (std::size_t i = 0; i < paths; ++i) {

@@ -19,11 +19,12 @@ namespace pathfinder {
 
 // Multi-path Pathfinder: num_paths single paths (pathfinder_lbfgs_single),
 // path i from inits[i] with path number first_path_number + i and the
-// writers of index i, run as tasks of one parallel loop; their draws are
-// pooled in path order. With psis_resample and calculate_lp,
-// num_psis_draws draws are resampled with replacement by Pareto-smoothed
-// importance weights of the pooled log ratios (engine of (random_seed,
-// first_path_number)); otherwise every pooled draw is written.
+// writers of index i, run as tasks of one parallel loop, one path per
+// task; their draws are pooled in path order. With psis_resample and
+// calculate_lp, num_psis_draws draws are resampled with replacement by
+// Pareto-smoothed importance weights of the pooled log ratios (engine of
+// (random_seed, first_path_number)); otherwise every pooled draw is
+// written.
 //
 // parameter_writer receives the header (lp_approx__, lp__, the constrained
 // names) before any path runs, then the draw rows and the timing lines
@@ -35,7 +36,9 @@ namespace pathfinder {
 //
 // The paths share the model, the logger, the interrupt and the
 // automatic-differentiation tape, which records one evaluation at a time:
-// the caller runs the service where the task scheduler has one thread.
+// they run one after another on the calling thread in index order
+// (util::run_one_at_a_time), whatever parallelism the caller's scheduler
+// allows.
 template <typename Model, typename InitContexts, typename InitWriters,
           typename ParamWriter, typename DiagnosticWriter>
 int pathfinder_lbfgs_multi(

@@ -2,19 +2,15 @@
 #define VELK_SERVICES_PATHFINDER_PATHFINDER_LBFGS_MULTI_IMPL_HPP
 
 #include <velk/services/pathfinder/fixed_text.hpp>
+#include <velk/services/pathfinder/path_runner.hpp>
 #include <velk/services/pathfinder/pathfinder_lbfgs_multi.hpp>
-#include <velk/services/pathfinder/path_range_runner.hpp>
 #include <velk/services/pathfinder/pathfinder_lbfgs_single.hpp>
 #include <velk/services/psis/psis_weights.hpp>
 #include <velk/services/util/make_chain_rng.hpp>
+#include <velk/services/util/run_one_at_a_time.hpp>
 
 #include <boost/random/discrete_distribution.hpp>
 #include <boost/random/mixmax.hpp>
-
-#include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/partitioner.h>
-#include <oneapi/tbb/task_group.h>
 
 #include <Eigen/Core>
 
@@ -101,17 +97,13 @@ int pathfinder_lbfgs_multi(
         init_radius, history_size, init_alpha, tol_obj, tol_rel_obj,
         tol_grad, tol_rel_grad, tol_param, num_iterations, num_elbo_draws,
         num_draws, save_iterations, refresh, calculate_lp};
-    const internal::path_range_runner<Model, InitContexts, InitWriters,
-                                      ParamWriter, DiagnosticWriter>
-        run_paths(model, inits, random_seed, first_path_number, settings,
-                  interrupt, logger, init_writers, path_parameter_writers,
-                  path_diagnostic_writers, path_ratios, path_draws, lp_calls);
+    const internal::path_runner<Model, InitContexts, InitWriters,
+                                ParamWriter, DiagnosticWriter>
+        run_path(model, inits, random_seed, first_path_number, settings,
+                 interrupt, logger, init_writers, path_parameter_writers,
+                 path_diagnostic_writers, path_ratios, path_draws, lp_calls);
     try {
-      // The context of its own keeps a failing path from cancelling work
-      // outside this loop.
-      tbb::task_group_context context(tbb::task_group_context::isolated);
-      tbb::parallel_for(tbb::blocked_range<int>(0, num_paths), run_paths,
-                        tbb::auto_partitioner(), context);
+      util::run_one_at_a_time(paths, run_path);
     } catch (const std::exception& e) {
       logger.error(e.what());
       return 70;

@@ -6,13 +6,13 @@
 #include <velk/mcmc/fixed_param_sampler.hpp>
 #include <velk/mcmc/sample.hpp>
 #include <velk/services/error_codes.hpp>
-#include <velk/services/sample/chain_loop.hpp>
 #include <velk/services/sample/fixed_param.hpp>
 #include <velk/services/util/elapsed_seconds.hpp>
 #include <velk/services/util/generate_transitions.hpp>
 #include <velk/services/util/initialize.hpp>
 #include <velk/services/util/make_chain_rng.hpp>
 #include <velk/services/util/mcmc_writer.hpp>
+#include <velk/services/util/run_one_at_a_time.hpp>
 
 namespace velk {
 namespace services {
@@ -128,7 +128,7 @@ int fixed_param_chains(model::model_base& model, std::size_t num_chains,
 
   // Each chain writes only its own entry.
   std::vector<int> results(num_chains, error_codes::OK);
-  for_each_chain(num_chains, [&](std::size_t i) {
+  util::run_one_at_a_time(num_chains, [&](std::size_t i) {
     results[i] = run_fixed_chain(
         chain_samplers[i], writers[i], draws[i], model, rngs[i], num_samples,
         num_thin, refresh, interrupt, logger,

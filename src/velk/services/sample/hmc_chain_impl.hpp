@@ -26,13 +26,13 @@
 #include <velk/model/model_base.hpp>
 #include <velk/services/error_codes.hpp>
 #include <velk/services/sample/chain_io.hpp>
-#include <velk/services/sample/chain_loop.hpp>
 #include <velk/services/sample/hmc_settings.hpp>
 #include <velk/services/util/initialize.hpp>
 #include <velk/services/util/make_chain_rng.hpp>
 #include <velk/services/util/read_dense_inv_metric.hpp>
 #include <velk/services/util/read_diag_inv_metric.hpp>
 #include <velk/services/util/run_adaptive_sampler.hpp>
+#include <velk/services/util/run_one_at_a_time.hpp>
 #include <velk/services/util/run_sampler.hpp>
 #include <velk/services/util/validate_dense_inv_metric.hpp>
 #include <velk/services/util/validate_diag_inv_metric.hpp>
@@ -188,11 +188,11 @@ int run_hmc_chain(model::model_base& model, const io::var_context& init,
 }
 
 // Several chains: all set up on the calling thread in chain order, then run
-// as the tasks of one parallel loop, one chain per task (for_each_chain). A
-// chain that fails while running is logged and recorded, and the other chains
-// still run to the end; the result is 70 when any chain failed. A failure while
-// setting up any chain is 78, before any chain runs. One chain is the
-// single-chain service itself.
+// one at a time as the tasks of one parallel loop, one chain per task
+// (util::run_one_at_a_time). A chain that fails while running is logged and
+// recorded, and the other chains still run to the end; the result is 70 when
+// any chain failed. A failure while setting up any chain is 78, before any
+// chain runs. One chain is the single-chain service itself.
 template <class Sampler, class Metric>
 int run_hmc_chains(model::model_base& model, std::size_t num_chains,
                    const chain_io& io, unsigned int seed,
@@ -238,7 +238,7 @@ int run_hmc_chains(model::model_base& model, std::size_t num_chains,
 
   // Each chain writes only its own entry.
   std::vector<int> results(num_chains, error_codes::OK);
-  for_each_chain(num_chains, [&](std::size_t i) {
+  util::run_one_at_a_time(num_chains, [&](std::size_t i) {
     results[i] = run_configured_chain(
         chain_samplers[i], model, cont_vectors[i], s, rngs[i], interrupt,
         logger, *io.sample_writer[i], *io.diagnostic_writer[i],

@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <string>
 #include <velk/services/error_codes.hpp>
-#include <velk/services/sample/chain_loop.hpp>
 #include <velk/services/sample/standalone_gqs.hpp>
 #include <velk/services/util/gq_writer.hpp>
 #include <velk/services/util/make_chain_rng.hpp>
+#include <velk/services/util/run_one_at_a_time.hpp>
 
 namespace velk {
 namespace services {
@@ -146,7 +146,7 @@ int standalone_generate_chains(model::model_base& model, int num_chains,
   // before each draw, so with one thread the later chains write no rows.
   std::atomic<bool> unusable_draw(false);
   try {
-    for_each_chain(n, [&](std::size_t i) {
+    util::run_one_at_a_time(n, [&](std::size_t i) {
       const Eigen::MatrixXd& chain_draws = draws[i];
       std::stringstream model_text;
       Eigen::VectorXd constrained;
