@@ -22,7 +22,8 @@ namespace optimization {
 // evaluated.
 //
 // Returns 0 with alpha, x_new, f_new and g_new at the accepted point, or 1
-// when the bracket is, or becomes, narrower than min_bracket_width.
+// when the bracket is, or becomes, narrower than min_bracket_width, or when
+// a failed trial halves back to itself.
 template <typename FunctorType, typename Scalar, typename XType>
 int WolfLSZoom(Scalar& alpha, XType& x_new, Scalar& f_new, XType& g_new,
                FunctorType& func, const XType& x_start, const Scalar& f_start,
@@ -65,9 +66,14 @@ int WolfLSZoom(Scalar& alpha, XType& x_new, Scalar& f_new, XType& g_new,
       alpha = a;
       x_new = x_start + a * p;
       if (func(x_new, f_new, g_new) == 0) break;
+      const Scalar failed = a;
       a = 0.5 * (a + lower);
       alpha = a;
       if (fabs(lower - a) < min_bracket_width) return 1;
+      // From a lower end of 0.5 or more, neighbouring doubles are further
+      // apart than min_bracket_width, and halving can round back to the
+      // failed trial itself: it would be evaluated forever.
+      if (a == failed) return 1;
     }
 
     const Scalar slope = g_new.dot(p);
