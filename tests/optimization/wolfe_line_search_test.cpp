@@ -472,4 +472,22 @@ TEST(WolfeLineSearch, ZoomWhoseFailedTrialHalvesToItselfFails) {
   EXPECT_EQ(t.back(), r.alpha);
 }
 
+// Bracket ends that are neighbouring doubles, 2^-52 apart (more than
+// 1e-16), around a kink at the lo end: every trial, cubic or midpoint,
+// rounds onto the hi end, which stays the hi end, so no pass changes the
+// bracket. Five such passes in a row, a whole cycle, end the zoom.
+TEST(WolfLSZoom, PassesThatLeaveTheBracketAsItWasEndTheZoom) {
+  const double hi = 1.0;
+  const double lo = std::nextafter(1.0, 2.0);
+  scripted_objective objective{
+      [=](double a) { return std::fabs(a - lo); },
+      [=](double a) { return a > lo ? 1.0 : -1.0; },
+      {},
+      {}};
+  const zoom_result r = zoom(objective, lo, hi);
+  EXPECT_EQ(1, r.code);
+  EXPECT_EQ(std::vector<double>(5, hi), objective.trials);
+  EXPECT_EQ(hi, r.alpha);
+}
+
 }  // namespace
