@@ -26,15 +26,13 @@ using velk::model::model_base;
 using velk_test::analytic_model;
 
 // Means (1, -2, 0), standard deviations (0.2, 2, 1), correlation 0.9
-// between the first two: no metric makes a step of 1 right for it.
+// between the first two.
 const analytic_model& target() {
-  static const analytic_model model = [] {
-    Eigen::VectorXd mean(3);
-    mean << 1, -2, 0;
-    Eigen::MatrixXd cov(3, 3);
-    cov << 0.04, 0.36, 0, 0.36, 4, 0, 0, 0, 1;
-    return analytic_model(3, velk_test::gaussian_density(mean, cov));
-  }();
+  static const analytic_model model(
+      3, velk_test::gaussian_density(
+             Eigen::Vector3d(1, -2, 0),
+             (Eigen::Matrix3d() << 0.04, 0.36, 0, 0.36, 4, 0, 0, 0, 1)
+                 .finished()));
   return model;
 }
 
@@ -64,31 +62,37 @@ struct warmup_end {
   double counter;        // updates since the last restart
 };
 
-// 150 warm-up iterations with buffers 25 and term_buffer, first window 25,
-// started from a step size of 1 (so that a sampler left at 1 is not told
-// apart by luck). With term_buffer 0 the windows close at 49 and 149.
+// One chain of the sampler K, from a fixed seed.
 template <class K>
-warmup_end run_warmup(typename K::sampler& sampler, int term_buffer,
-                      sample& s, velk_test::capture_logger& logger) {
-  if constexpr (K::is_static)
-    sampler.set_stepsize_and_int_time(1, 2);
-  else
-    sampler.set_nominal_stepsize(1);
-  sampler.get_stepsize_adaptation().set_mu(std::log(10.0));
-  sampler.get_stepsize_adaptation().set_delta(0.8);
-  sampler.set_window_params(num_warmup, 25, term_buffer, 25, logger);
-  sampler.engage_adaptation();
-  for (int i = 0; i < num_warmup; ++i) s = sampler.transition(s, logger);
-  const auto& adaptation = sampler.get_stepsize_adaptation();
-  return {sampler.get_nominal_stepsize(), adaptation.get_counter()};
-}
-
-TYPED_TEST(no_terminal_buffer, sampling_keeps_the_searched_step_size) {
+struct chain {
   velk_test::capture_logger logger;
   rng_t rng = velk::services::util::make_chain_rng(34, 1);
-  typename TypeParam::sampler sampler(target(), rng);
-  sample s(Eigen::VectorXd::Zero(3), 0, 0);
-  const warmup_end end = run_warmup<TypeParam>(sampler, 0, s, logger);
+  typename K::sampler sampler{target(), rng};
+  sample s{Eigen::VectorXd::Zero(3), 0, 0};
+
+  // 150 warm-up iterations with buffers 25 and term_buffer, first window
+  // 25, started from a step size of 1 (so that a sampler left at 1 is not
+  // told apart by luck). With term_buffer 0 the windows close at 49 and
+  // 149.
+  warmup_end warm_up(int term_buffer) {
+    if constexpr (K::is_static)
+      sampler.set_stepsize_and_int_time(1, 2);
+    else
+      sampler.set_nominal_stepsize(1);
+    sampler.get_stepsize_adaptation().set_mu(std::log(10.0));
+    sampler.get_stepsize_adaptation().set_delta(0.8);
+    sampler.set_window_params(num_warmup, 25, term_buffer, 25, logger);
+    sampler.engage_adaptation();
+    for (int i = 0; i < num_warmup; ++i) s = sampler.transition(s, logger);
+    return {sampler.get_nominal_stepsize(),
+            sampler.get_stepsize_adaptation().get_counter()};
+  }
+};
+
+TYPED_TEST(no_terminal_buffer, sampling_keeps_the_searched_step_size) {
+  chain<TypeParam> c;
+  auto& sampler = c.sampler;
+  const warmup_end end = c.warm_up(0);
   const auto& adaptation = sampler.get_stepsize_adaptation();
   // The last transition closed a window: searched, then restarted around
   // ten times the searched step, with no update since.
@@ -116,24 +120,22 @@ TYPED_TEST(no_terminal_buffer, sampling_keeps_the_searched_step_size) {
   std::set<std::vector<double>> distinct;
   const int n = 400;
   for (int i = 0; i < n; ++i) {
-    s = sampler.transition(s, logger);
-    accept_sum += s.accept_stat();
-    distinct.insert(std::vector<double>(s.params().data(),
-                                        s.params().data() + 3));
+    c.s = sampler.transition(c.s, c.logger);
+    accept_sum += c.s.accept_stat();
+    distinct.insert(std::vector<double>(c.s.params().data(),
+                                        c.s.params().data() + 3));
   }
   EXPECT_GT(accept_sum / n, 0.1);
   EXPECT_GT(distinct.size(), n / 4u);
-  EXPECT_EQ(logger.count("error"), 0);
+  EXPECT_EQ(c.logger.count("error"), 0);
 }
 
-// A terminal buffer of even two updates keeps the dual average, which is
-// neither the last iterate nor the searched step size.
+// A terminal buffer of even two updates keeps the dual average, not the
+// last iterate.
 TYPED_TEST(no_terminal_buffer, short_buffer_keeps_the_dual_average) {
-  velk_test::capture_logger logger;
-  rng_t rng = velk::services::util::make_chain_rng(34, 1);
-  typename TypeParam::sampler sampler(target(), rng);
-  sample s(Eigen::VectorXd::Zero(3), 0, 0);
-  const warmup_end end = run_warmup<TypeParam>(sampler, 2, s, logger);
+  chain<TypeParam> c;
+  auto& sampler = c.sampler;
+  const warmup_end end = c.warm_up(2);
   ASSERT_EQ(end.counter, 2);
   sampler.disengage_adaptation();
   EXPECT_EQ(sampler.get_nominal_stepsize(),
