@@ -98,7 +98,9 @@ TYPED_TEST(adaptive_sampler, not_engaged_it_draws_as_its_base) {
   EXPECT_EQ(adaptive.get_nominal_stepsize(), 0.4);
 }
 
-TYPED_TEST(adaptive_sampler, disengaging_without_warmup_gives_step_size_one) {
+// With no warm-up transition the dual averaging has nothing to average:
+// the step size in force stands, not exp(0) = 1.
+TYPED_TEST(adaptive_sampler, disengaging_without_warmup_keeps_the_step_size) {
   rng_t rng = velk::services::util::make_chain_rng(7, 1);
   typename TypeParam::adaptive sampler(target(), rng);
   sampler.set_nominal_stepsize(0.3);
@@ -106,18 +108,25 @@ TYPED_TEST(adaptive_sampler, disengaging_without_warmup_gives_step_size_one) {
   EXPECT_TRUE(sampler.adapting());
   sampler.disengage_adaptation();
   EXPECT_FALSE(sampler.adapting());
-  EXPECT_EQ(sampler.get_nominal_stepsize(), 1.0);
+  EXPECT_EQ(sampler.get_nominal_stepsize(), 0.3);
 }
 
 // Disengaging through the adapter's interface reaches the sampler's own
 // override, which sets the step size.
 TYPED_TEST(adaptive_sampler, adapter_interface_reaches_the_override) {
+  velk_test::capture_logger logger;
   rng_t rng = velk::services::util::make_chain_rng(7, 1);
   typename TypeParam::adaptive sampler(target(), rng);
+  sampler.set_nominal_stepsize(0.3);
   velk::mcmc::base_adapter& adapter = sampler;
   adapter.engage_adaptation();
+  draws(sampler, 3, logger);
+  // The last iterate, which the base's own disengaging would leave.
+  const double iterate = sampler.get_nominal_stepsize();
   adapter.disengage_adaptation();
-  EXPECT_EQ(sampler.get_nominal_stepsize(), 1.0);
+  EXPECT_EQ(sampler.get_nominal_stepsize(),
+            std::exp(sampler.get_stepsize_adaptation().get_log_step_average()));
+  EXPECT_NE(sampler.get_nominal_stepsize(), iterate);
 }
 
 // An engaged transition returns its kernel's draw and then takes the next

@@ -141,8 +141,60 @@ TEST(StepsizeAdaptation, RestartForgetsTheAveragesAndKeepsTheSettings) {
   EXPECT_EQ(a.get_gamma(), 0.2);
   EXPECT_EQ(a.get_kappa(), 0.6);
   EXPECT_EQ(a.get_t0(), 4);
-  // Warm-up ending right after a restart keeps exp(0) = 1.
-  EXPECT_EQ(std::exp(a.get_log_step_average()), 1);
+  // Warm-up ending right after a restart keeps the step size in force, not
+  // exp(0) = 1.
+  double in_force = 0.37;
+  a.finalize_stepsize(in_force);
+  EXPECT_EQ(in_force, 0.37);
+}
+
+// The step size kept after warm-up: the averaged iterate once there has
+// been an update since the last restart, otherwise the step size in force
+// (the one searched at the restart, or the initial one).
+TEST(StepsizeAdaptation, FinalStepSizeIsTheAverageOnlyAfterAnUpdate) {
+  struct final_case {
+    const char* name;
+    int updates_before_restart;  // -1: no restart
+    int updates_after;
+    bool averaged;
+  };
+  const final_case cases[] = {
+      {"never updated", -1, 0, false},
+      {"one update", -1, 1, true},
+      {"five updates", -1, 5, true},
+      {"restart after five updates", 5, 0, false},
+      {"one update after a restart", 5, 1, true},
+      {"three updates after a restart", 5, 3, true},
+  };
+  const double accept[] = {0.9, 0.2, 0.75, 0.4, 1.0, 0.6};
+  for (const final_case& c : cases) {
+    stepsize_adaptation a;
+    a.set_mu(std::log(10 * 0.25));
+    a.set_delta(0.8);
+    double step = 0.25;
+    int k = 0;
+    if (c.updates_before_restart >= 0) {
+      for (int i = 0; i < c.updates_before_restart; ++i)
+        a.learn_stepsize(step, accept[k++]);
+      // What a closing window does: a fresh search, then the restart.
+      step = 0.0625;
+      a.set_mu(std::log(10 * step));
+      a.restart();
+    }
+    for (int i = 0; i < c.updates_after; ++i)
+      a.learn_stepsize(step, accept[k++]);
+    const double in_force = step;
+    a.finalize_stepsize(step);
+    if (c.averaged) {
+      EXPECT_EQ(step, std::exp(a.get_log_step_average())) << c.name;
+      if (c.updates_after > 1) {
+        EXPECT_NE(step, in_force) << c.name;
+      }
+    } else {
+      EXPECT_EQ(step, in_force) << c.name;
+      EXPECT_NE(step, 1) << c.name;
+    }
+  }
 }
 
 TEST(StepsizeAdaptation, NanStatisticPoisonsEveryLaterIterate) {

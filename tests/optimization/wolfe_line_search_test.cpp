@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -18,17 +21,25 @@ using velk::optimization::WolfLSZoom;
 using Vec = Eigen::VectorXd;
 
 // phi along x_start = 0, p = 1 in one dimension, so each evaluated point is
-// the trial step itself. The calls listed in fail_calls (1-based) return 1.
+// the trial step itself. The calls listed in fail_calls (1-based) return 1,
+// and so does every call at a step inside the open interval fail_between.
+// A search still evaluating after 100000 calls is stopped with an
+// exception rather than left to hang the test.
 struct scripted_objective {
   std::function<double(double)> phi;
   std::function<double(double)> dphi;
   std::vector<int> fail_calls;
   std::vector<double> trials;
+  std::pair<double, double> fail_between{0, 0};
 
   int operator()(const Vec& x, double& f, Vec& g) {
+    if (trials.size() == 100000)
+      throw std::runtime_error("still evaluating after 100000 calls");
     trials.push_back(x[0]);
     const int call = static_cast<int>(trials.size());
     if (std::count(fail_calls.begin(), fail_calls.end(), call)) return 1;
+    if (x[0] > fail_between.first && x[0] < fail_between.second)
+      return 1;
     f = phi(x[0]);
     g.resize(1);
     g[0] = dphi(x[0]);
@@ -417,6 +428,66 @@ TEST(WolfLSZoom, EveryFifthPassTakesTheMidpoint) {
   EXPECT_EQ(0.5 * (t[3] + t[2]), t[4]);
   EXPECT_NEAR(0.300000302, t[5], 1e-9);
   EXPECT_EQ(t[5], r.alpha);
+}
+
+// Halving a failed trial towards a lower end of 1 + 2^-52 comes down to
+// its neighbour 1 + 2^-51, 2^-52 from the lower end (more than 1e-16), and
+// their midpoint rounds back to 1 + 2^-51. Every step above the lower end
+// fails; the zoom must end, as a failure, where the trial halves to itself.
+TEST(WolfLSZoom, FailedTrialThatHalvesToItselfEndsTheZoom) {
+  const double lower = std::nextafter(1.0, 2.0);
+  const double stuck = std::nextafter(lower, 2.0);
+  scripted_objective objective = quadratic(1.2);
+  objective.fail_between = {lower, std::numeric_limits<double>::infinity()};
+  const zoom_result r = zoom(objective, lower, 2.0);
+  EXPECT_EQ(1, r.code);
+  EXPECT_EQ(stuck, r.alpha);
+  const std::vector<double>& t = objective.trials;
+  // The first trial, then one halving per bit between it and the end.
+  ASSERT_LE(t.size(), 60u);
+  EXPECT_EQ(stuck, t.back());
+  for (std::size_t i = 1; i < t.size(); ++i)
+    EXPECT_LT(t[i], t[i - 1]) << "trial " << i + 1;
+}
+
+// The same through the whole search: the first trial 1 + 2^-52 has
+// sufficient decrease and a steep slope, so the search expands to ten times
+// it, where the objective has risen; every step between the two fails.
+TEST(WolfeLineSearch, ZoomWhoseFailedTrialHalvesToItselfFails) {
+  const double first = std::nextafter(1.0, 2.0);
+  scripted_objective objective{
+      [](double a) { return a < 5 ? -a : 10.0; },
+      [](double a) { return a < 5 ? -1.0 : 0.0; },
+      {},
+      {},
+      {first, 10 * first}};
+  const search_result r = search(objective, first);
+  EXPECT_EQ(1, r.code);
+  const std::vector<double>& t = objective.trials;
+  ASSERT_GE(t.size(), 3u);
+  ASSERT_LE(t.size(), 60u);
+  EXPECT_EQ(first, t[0]);
+  EXPECT_EQ(10 * first, t[1]);
+  EXPECT_EQ(std::nextafter(first, 2.0), t.back());
+  EXPECT_EQ(t.back(), r.alpha);
+}
+
+// Bracket ends that are neighbouring doubles, 2^-52 apart (more than
+// 1e-16), around a kink at the lo end: every trial, cubic or midpoint,
+// rounds onto the hi end, which stays the hi end, so no pass changes the
+// bracket. Five such passes in a row, a whole cycle, end the zoom.
+TEST(WolfLSZoom, PassesThatLeaveTheBracketAsItWasEndTheZoom) {
+  const double hi = 1.0;
+  const double lo = std::nextafter(1.0, 2.0);
+  scripted_objective objective{
+      [=](double a) { return std::fabs(a - lo); },
+      [=](double a) { return a > lo ? 1.0 : -1.0; },
+      {},
+      {}};
+  const zoom_result r = zoom(objective, lo, hi);
+  EXPECT_EQ(1, r.code);
+  EXPECT_EQ(std::vector<double>(5, hi), objective.trials);
+  EXPECT_EQ(hi, r.alpha);
 }
 
 }  // namespace

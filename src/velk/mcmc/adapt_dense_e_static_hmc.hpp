@@ -44,13 +44,13 @@ class adapt_dense_e_static_hmc : public dense_e_static_hmc<Model, BaseRNG>,
     return s;
   }
 
-  // Sampling uses the averaged step size of the warm-up. It is written
-  // without update_num_steps: the step count stays that of the last warm-up
+  // Sampling uses the averaged step size of the warm-up; with no update
+  // since the last restart, the step size in force. It is written without
+  // update_num_steps: the step count stays that of the last warm-up
   // transition.
   void disengage_adaptation() override {
     base_adapter::disengage_adaptation();
-    this->nominal_stepsize =
-        std::exp(stepsize_adaptation_.get_log_step_average());
+    stepsize_adaptation_.finalize_stepsize(this->nominal_stepsize);
   }
 };
 

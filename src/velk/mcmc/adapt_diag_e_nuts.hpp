@@ -40,11 +40,10 @@ class adapt_diag_e_nuts : public diag_e_nuts<Model, BaseRNG>,
   }
 
   // Sampling uses the averaged step size of the warm-up, not the last
-  // iterate.
+  // iterate; with no update since the last restart, the step size in force.
   void disengage_adaptation() override {
     base_adapter::disengage_adaptation();
-    this->nominal_stepsize =
-        std::exp(stepsize_adaptation_.get_log_step_average());
+    stepsize_adaptation_.finalize_stepsize(this->nominal_stepsize);
   }
 };
 

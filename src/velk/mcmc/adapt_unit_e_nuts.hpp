@@ -1,7 +1,6 @@
 #ifndef VELK_MCMC_ADAPT_UNIT_E_NUTS_HPP
 #define VELK_MCMC_ADAPT_UNIT_E_NUTS_HPP
 
-#include <cmath>
 #include <velk/callbacks/logger.hpp>
 #include <velk/mcmc/sample.hpp>
 #include <velk/mcmc/stepsize_adapter.hpp>
@@ -29,11 +28,10 @@ class adapt_unit_e_nuts : public unit_e_nuts<Model, BaseRNG>,
   }
 
   // Sampling uses the averaged step size of the warm-up, not the last
-  // iterate.
+  // iterate; with no update since the last restart, the step size in force.
   void disengage_adaptation() override {
     base_adapter::disengage_adaptation();
-    this->nominal_stepsize =
-        std::exp(stepsize_adaptation_.get_log_step_average());
+    stepsize_adaptation_.finalize_stepsize(this->nominal_stepsize);
   }
 };
 

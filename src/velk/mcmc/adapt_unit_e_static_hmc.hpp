@@ -1,7 +1,6 @@
 #ifndef VELK_MCMC_ADAPT_UNIT_E_STATIC_HMC_HPP
 #define VELK_MCMC_ADAPT_UNIT_E_STATIC_HMC_HPP
 
-#include <cmath>
 #include <velk/callbacks/logger.hpp>
 #include <velk/mcmc/sample.hpp>
 #include <velk/mcmc/stepsize_adapter.hpp>
@@ -32,13 +31,13 @@ class adapt_unit_e_static_hmc : public unit_e_static_hmc<Model, BaseRNG>,
     return s;
   }
 
-  // Sampling uses the averaged step size of the warm-up. It is written
-  // without update_num_steps: the step count stays that of the last warm-up
+  // Sampling uses the averaged step size of the warm-up; with no update
+  // since the last restart, the step size in force. It is written without
+  // update_num_steps: the step count stays that of the last warm-up
   // transition.
   void disengage_adaptation() override {
     base_adapter::disengage_adaptation();
-    this->nominal_stepsize =
-        std::exp(stepsize_adaptation_.get_log_step_average());
+    stepsize_adaptation_.finalize_stepsize(this->nominal_stepsize);
   }
 };
 

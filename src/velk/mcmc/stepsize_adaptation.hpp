@@ -74,6 +74,15 @@ class stepsize_adaptation : public base_adaptation {
     step_size = std::exp(x);
   }
 
+  // The step size kept after warm-up: exp of the weighted average of the
+  // iterates. With no update since the last restart there is no average to
+  // take (it would read exp(0) = 1 whatever the model), so the step size in
+  // force stands: the one searched when a window closed on the last
+  // warm-up iteration, or the initial one when there was no warm-up.
+  void finalize_stepsize(double& step_size) const {
+    if (counter > 0) step_size = std::exp(log_step_average);
+  }
+
  protected:
   double counter;           // updates since the last restart
   double error_average;     // running mean of (delta - acceptance)

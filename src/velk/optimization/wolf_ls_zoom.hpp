@@ -22,7 +22,9 @@ namespace optimization {
 // evaluated.
 //
 // Returns 0 with alpha, x_new, f_new and g_new at the accepted point, or 1
-// when the bracket is, or becomes, narrower than min_bracket_width.
+// when the bracket is, or becomes, narrower than min_bracket_width, or when
+// rounding stops the zoom from making progress: a failed trial that halves
+// back to itself, or five passes in a row that leave the bracket as it was.
 template <typename FunctorType, typename Scalar, typename XType>
 int WolfLSZoom(Scalar& alpha, XType& x_new, Scalar& f_new, XType& g_new,
                FunctorType& func, const XType& x_start, const Scalar& f_start,
@@ -35,6 +37,14 @@ int WolfLSZoom(Scalar& alpha, XType& x_new, Scalar& f_new, XType& g_new,
   using std::sqrt;
 
   if (fabs(alpha_lo - alpha_hi) < min_bracket_width) return 1;
+
+  // Passes in a row that left the bracket as it was. For an objective that
+  // gives the same result at the same point, a pass is fixed by the bracket
+  // and by whether it is a midpoint pass, so five of them (a whole cycle of
+  // four cubic passes and a midpoint) repeat forever. That happens when the
+  // ends are neighbouring doubles at least min_bracket_width apart and
+  // every trial rounds onto the hi end.
+  int unchanged_passes = 0;
 
   for (int pass_count = 1;; ++pass_count) {
     const Scalar lower = std::min(alpha_lo, alpha_hi);
@@ -65,12 +75,19 @@ int WolfLSZoom(Scalar& alpha, XType& x_new, Scalar& f_new, XType& g_new,
       alpha = a;
       x_new = x_start + a * p;
       if (func(x_new, f_new, g_new) == 0) break;
+      const Scalar failed = a;
       a = 0.5 * (a + lower);
       alpha = a;
       if (fabs(lower - a) < min_bracket_width) return 1;
+      // From a lower end of 0.5 or more, neighbouring doubles are further
+      // apart than min_bracket_width, and halving can round back to the
+      // failed trial itself: it would be evaluated forever.
+      if (a == failed) return 1;
     }
 
     const Scalar slope = g_new.dot(p);
+    const Scalar bracket[] = {alpha_lo, f_lo, slope_lo,
+                              alpha_hi, f_hi, slope_hi};
     if (f_new > f_start + a * armijo_slope || f_new >= f_lo) {
       alpha_hi = a;
       f_hi = f_new;
@@ -90,6 +107,11 @@ int WolfLSZoom(Scalar& alpha, XType& x_new, Scalar& f_new, XType& g_new,
     }
 
     if (fabs(alpha_lo - alpha_hi) < min_bracket_width) return 1;
+    const bool unchanged = bracket[0] == alpha_lo && bracket[1] == f_lo &&
+                           bracket[2] == slope_lo && bracket[3] == alpha_hi &&
+                           bracket[4] == f_hi && bracket[5] == slope_hi;
+    unchanged_passes = unchanged ? unchanged_passes + 1 : 0;
+    if (unchanged_passes == 5) return 1;
   }
 }
 

@@ -142,12 +142,22 @@ TEST(run_adaptive_sampler, adapted_metric_reaches_both_outputs_first) {
                 5e-6 * std::abs(metric.dense(i)));
 }
 
-// Without warm-up the dual averaging has no iterate and the step size is
-// exp(0) whatever the search found.
-TEST(run_adaptive_sampler, zero_warmup_samples_with_step_size_one) {
+// Without warm-up the dual averaging has no iterate to average: the step
+// size found by the first search stands (not exp(0) = 1).
+TEST(run_adaptive_sampler, zero_warmup_samples_with_the_searched_step_size) {
   draw_model model;
   rng_t rng = velk::services::util::make_chain_rng(8, 2);
   on<velk::mcmc::adapt_unit_e_nuts> sampler(model, rng);
+  // The same search from the same engine state, alone.
+  rng_t probe_rng = rng;
+  on<velk::mcmc::adapt_unit_e_nuts> probe(model, probe_rng);
+  probe.z().q = Eigen::Vector2d(0.5, -0.2);
+  message_log probe_log;
+  probe.init_stepsize(probe_log);
+  const double searched = probe.get_nominal_stepsize();
+  ASSERT_NE(searched, 1);
+  ASSERT_NE(searched, 0.1);
+
   row_recorder out;
   velk::callbacks::writer none;
   metric_recorder metric;
@@ -156,15 +166,18 @@ TEST(run_adaptive_sampler, zero_warmup_samples_with_step_size_one) {
   ASSERT_TRUE(run_adaptive_sampler(sampler, model, {0.5, -0.2}, 0, 3, 1, 0,
                                    true, rng, interrupt, log, out, none, metric,
                                    1, 1));
+  std::ostringstream step_line;
+  step_line << "text: Step size = " << searched;
   EXPECT_EQ(
       std::vector<std::string>(out.events.begin(), out.events.begin() + 4),
       (std::vector<std::string>{"names", "text: Adaptation terminated",
-                                "text: Step size = 1",
+                                step_line.str(),
                                 "text: No free parameters for unit "
                                 "metric"}));
-  EXPECT_EQ(metric.stepsize, 1);
+  EXPECT_EQ(metric.stepsize, searched);
   EXPECT_EQ(metric.diag, Eigen::VectorXd::Ones(2));
-  EXPECT_EQ(out.column("stepsize__"), (std::vector<double>{1, 1, 1}));
+  EXPECT_EQ(out.column("stepsize__"),
+            (std::vector<double>{searched, searched, searched}));
 }
 
 // A model without parameters needs no search and runs its iterations.
