@@ -6,6 +6,7 @@
 #include <velk/services/pathfinder/pathfinder_lbfgs_multi.hpp>
 #include <velk/services/pathfinder/pathfinder_lbfgs_single.hpp>
 #include <velk/services/psis/psis_weights.hpp>
+#include <velk/services/util/elapsed_seconds.hpp>
 #include <velk/services/util/make_chain_rng.hpp>
 #include <velk/services/util/run_one_at_a_time.hpp>
 
@@ -30,15 +31,6 @@ namespace velk {
 namespace services {
 namespace pathfinder {
 namespace internal {
-
-// Seconds between two readings of the monotonic clock, in whole
-// milliseconds.
-inline double elapsed_seconds(std::chrono::steady_clock::time_point from,
-                              std::chrono::steady_clock::time_point to) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(to - from)
-             .count()
-         / 1000.0;
-}
 
 // The message when a per-path container is shorter than the paths asked
 // for; empty when every container is long enough.
@@ -116,7 +108,7 @@ int pathfinder_lbfgs_multi(
     if (path_ratios[i].size() > 0) ratios.push_back(&path_ratios[i]);
     if (path_draws[i].size() > 0) draws.push_back(&path_draws[i]);
   }
-  const double paths_time = internal::elapsed_seconds(start, clock::now());
+  const double paths_time = util::elapsed_seconds(start, clock::now());
   const auto resampling_start = clock::now();
   if (draws.empty()) {
     logger.info("No pathfinders ran successfully");
@@ -156,7 +148,7 @@ int pathfinder_lbfgs_multi(
     for (int i = 0; i < num_psis_draws; ++i)
       parameter_writer(pooled.middleCols(resample(rng), 1));
     const double resampling_time
-        = internal::elapsed_seconds(resampling_start, clock::now());
+        = util::elapsed_seconds(resampling_start, clock::now());
     const std::string indent(14, ' ');
     parameter_writer();
     parameter_writer("Elapsed Time: " + internal::fixed_text(paths_time)
