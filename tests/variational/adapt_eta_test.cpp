@@ -3,6 +3,7 @@
 
 #include "check_table.hpp"
 #include "evaluation_script_model.hpp"
+#include "families.hpp"
 
 #include <model/recording_callbacks.hpp>
 #include <velk/variational/advi.hpp>
@@ -41,8 +42,7 @@ const std::string all_failed =
 
 template <class Q>
 class AdaptEta : public ::testing::Test {};
-using families = ::testing::Types<normal_meanfield, normal_fullrank>;
-TYPED_TEST_SUITE(AdaptEta, families);
+TYPED_TEST_SUITE(AdaptEta, velk_test::families, velk_test::family_name);
 
 struct eta_case {
   const char* label;

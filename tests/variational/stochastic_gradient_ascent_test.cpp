@@ -4,6 +4,7 @@
 
 #include "check_table.hpp"
 #include "evaluation_script_model.hpp"
+#include "families.hpp"
 #include "recording_rows.hpp"
 
 #include <model/recording_callbacks.hpp>
@@ -50,8 +51,7 @@ const std::string larger_2 =
 
 template <class Q>
 class StochasticGradientAscent : public ::testing::Test {};
-using families = ::testing::Types<normal_meanfield, normal_fullrank>;
-TYPED_TEST_SUITE(StochasticGradientAscent, families);
+TYPED_TEST_SUITE(StochasticGradientAscent, velk_test::families, velk_test::family_name);
 
 TYPED_TEST(StochasticGradientAscent, ChecksArgumentsBeforeLogging) {
   velk_test::evaluation_script_model m(1);
