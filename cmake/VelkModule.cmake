@@ -100,6 +100,32 @@ function(velk_test_program target libs)
   target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE KORVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  velk_discover_tests(${target})
+endfunction()
+
+# velk_discover_tests(<target>): after each build, the program's tests are
+# listed and each becomes a CTest test named as GoogleTest names it
+# (cmake/discover_tests.cmake). CMake's own discovery appends a typed
+# test's type to the name and garbles a type named by a generator.
+function(velk_discover_tests target)
+  set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  add_custom_command(TARGET ${target} POST_BUILD
+    BYPRODUCTS "${ctest_file}"
+    COMMAND "${CMAKE_COMMAND}"
+            "-DTEST_EXECUTABLE=$<TARGET_FILE:${target}>"
+            "-DTEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
+            "-DCTEST_FILE=${ctest_file}" -DTIMEOUT=60
+            -P "${CMAKE_SOURCE_DIR}/cmake/discover_tests.cmake"
+    VERBATIM)
+  file(WRITE "${include_file}"
+       "if(EXISTS \"${ctest_file}\")\n"
+       "  include(\"${ctest_file}\")\n"
+       "else()\n"
+       "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+  # A changed script lists the tests again: the program relinks.
+  set_property(TARGET ${target} APPEND PROPERTY
+               LINK_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/discover_tests.cmake")
 endfunction()

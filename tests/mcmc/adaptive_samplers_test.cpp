@@ -63,9 +63,30 @@ using all_pairs = ::testing::Types<
     pair<on<velk::mcmc::adapt_dense_e_static_hmc>,
          on<velk::mcmc::dense_e_static_hmc>>>;
 
+// The base kernel's name, for test names that a person can read.
+struct kernel_name {
+  template <class P>
+  static std::string GetName(int index) {
+    using base = typename P::base;
+    if (std::is_same<base, on<velk::mcmc::unit_e_nuts>>::value)
+      return "unit_e_nuts";
+    if (std::is_same<base, on<velk::mcmc::diag_e_nuts>>::value)
+      return "diag_e_nuts";
+    if (std::is_same<base, on<velk::mcmc::dense_e_nuts>>::value)
+      return "dense_e_nuts";
+    if (std::is_same<base, on<velk::mcmc::unit_e_static_hmc>>::value)
+      return "unit_e_static_hmc";
+    if (std::is_same<base, on<velk::mcmc::diag_e_static_hmc>>::value)
+      return "diag_e_static_hmc";
+    if (std::is_same<base, on<velk::mcmc::dense_e_static_hmc>>::value)
+      return "dense_e_static_hmc";
+    return std::to_string(index);
+  }
+};
+
 template <class P>
 class adaptive_sampler : public ::testing::Test {};
-TYPED_TEST_SUITE(adaptive_sampler, all_pairs);
+TYPED_TEST_SUITE(adaptive_sampler, all_pairs, kernel_name);
 
 // One row per transition: position, acceptance and sampler columns.
 template <class Sampler>

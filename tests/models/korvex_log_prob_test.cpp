@@ -362,6 +362,14 @@ const std::string kLoc54 =
     " (in 'korvex.velk', line 54, column 6 to column 34)";
 const std::string kLoc56 =
     " (in 'korvex.velk', line 56, column 6 to column 51)";
+const std::string kLoc30 =
+    " (in 'korvex.velk', line 30, column 2 to column 34)";
+const std::string kLoc32 =
+    " (in 'korvex.velk', line 32, column 2 to column 44)";
+const std::string kLoc33 =
+    " (in 'korvex.velk', line 33, column 2 to column 43)";
+const std::string kLoc35 =
+    " (in 'korvex.velk', line 35, column 2 to column 61)";
 const std::string kLoc36 =
     " (in 'korvex.velk', line 36, column 2 to column 42)";
 const std::string kLoc53 =
@@ -395,6 +403,15 @@ TEST(KorvexLogProb, FailuresAreLocated) {
        {0, 0, 0, 0, 0},
        "Exception: no more scalars to read" + kLoc36},
       {"no values at all", {}, "Exception: no more scalars to read" + kLoc29},
+      // Each read runs short at its own declaration.
+      {"phi_mu missing", {0},
+       "Exception: no more scalars to read" + kLoc30},
+      {"beta_sd missing", {0, 0},
+       "Exception: no more scalars to read" + kLoc32},
+      {"phi_sd missing", {0, 0, 0},
+       "Exception: no more scalars to read" + kLoc33},
+      {"beta missing", {0, 0, 0, 0},
+       "Exception: no more scalars to read" + kLoc35},
       {"phi_sd NaN",
        {0, 0, 0, nan, 0, 0},
        "Exception: cauchy_lpdf: Random variable is nan, but must be not nan!" +

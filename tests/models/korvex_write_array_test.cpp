@@ -223,6 +223,37 @@ TEST(KorvexWriteArray, FailuresAreLocatedAndLeaveNaN) {
        "column 2 to column 42)",
        0,
        false},
+      // Each read runs short at its own declaration.
+      {"beta missing",
+       {0, 0, 0, 0},
+       "Exception: no more scalars to read (in 'korvex.velk', line 35, "
+       "column 2 to column 61)",
+       0,
+       false},
+      {"phi_sd missing",
+       {0, 0, 0},
+       "Exception: no more scalars to read (in 'korvex.velk', line 33, "
+       "column 2 to column 43)",
+       0,
+       false},
+      {"beta_sd missing",
+       {0, 0},
+       "Exception: no more scalars to read (in 'korvex.velk', line 32, "
+       "column 2 to column 44)",
+       0,
+       false},
+      {"phi_mu missing",
+       {0},
+       "Exception: no more scalars to read (in 'korvex.velk', line 30, "
+       "column 2 to column 34)",
+       0,
+       false},
+      {"beta_mu missing",
+       {},
+       "Exception: no more scalars to read (in 'korvex.velk', line 29, "
+       "column 2 to column 53)",
+       0,
+       false},
   };
   const korvex_model m =
       korvex_test::make_model(constant_data(1, 1, 1, 2, 60.0), format::json);

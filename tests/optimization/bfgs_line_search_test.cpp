@@ -32,7 +32,21 @@ using Arrangements =
                      arrangement<LBFGSUpdate<>, true>,
                      arrangement<BFGSUpdate_HInv<>, false>,
                      arrangement<BFGSUpdate_HInv<>, true>>;
-TYPED_TEST_SUITE(BFGSLineSearchArrangements, Arrangements);
+// The rule, and whether the Jacobian is included.
+struct arrangement_name {
+  template <typename A>
+  static std::string GetName(int index) {
+    std::string rule;
+    if (std::is_same<typename A::rule, LBFGSUpdate<>>::value)
+      rule = "LBFGSUpdate";
+    else if (std::is_same<typename A::rule, BFGSUpdate_HInv<>>::value)
+      rule = "BFGSUpdate_HInv";
+    else
+      return std::to_string(index);
+    return A::jac ? rule + "_jacobian" : rule;
+  }
+};
+TYPED_TEST_SUITE(BFGSLineSearchArrangements, Arrangements, arrangement_name);
 
 TYPED_TEST(BFGSLineSearchArrangements, FindsTheModeOfAGaussian) {
   using Rule = typename TypeParam::rule;

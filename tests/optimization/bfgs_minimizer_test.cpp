@@ -59,7 +59,15 @@ using rosenbrock_minimizer = BFGSMinimizer<rosenbrock, Rule>;
 template <typename Rule>
 class BFGSMinimizerRules : public ::testing::Test {};
 using Rules = ::testing::Types<LBFGSUpdate<>, BFGSUpdate_HInv<>>;
-TYPED_TEST_SUITE(BFGSMinimizerRules, Rules);
+struct rule_name {
+  template <typename Rule>
+  static std::string GetName(int index) {
+    if (std::is_same<Rule, LBFGSUpdate<>>::value) return "LBFGSUpdate";
+    if (std::is_same<Rule, BFGSUpdate_HInv<>>::value) return "BFGSUpdate_HInv";
+    return std::to_string(index);
+  }
+};
+TYPED_TEST_SUITE(BFGSMinimizerRules, Rules, rule_name);
 
 TYPED_TEST(BFGSMinimizerRules, RosenbrockReachesItsMinimum) {
   rosenbrock objective;

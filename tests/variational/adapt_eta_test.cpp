@@ -2,7 +2,8 @@
 // the family it leaves behind, its failures, and the progress lines.
 
 #include "check_table.hpp"
-#include "scripted_model.hpp"
+#include "evaluation_script_model.hpp"
+#include "families.hpp"
 
 #include <model/recording_callbacks.hpp>
 #include <velk/variational/advi.hpp>
@@ -41,8 +42,7 @@ const std::string all_failed =
 
 template <class Q>
 class AdaptEta : public ::testing::Test {};
-using families = ::testing::Types<normal_meanfield, normal_fullrank>;
-TYPED_TEST_SUITE(AdaptEta, families);
+TYPED_TEST_SUITE(AdaptEta, velk_test::families, velk_test::family_name);
 
 struct eta_case {
   const char* label;
@@ -80,7 +80,7 @@ TYPED_TEST(AdaptEta, DecisionTableForScriptedElbos) {
        found + "1] earlier than expected."},
   };
   for (const eta_case& c : table) {
-    velk_test::scripted_model m(0);
+    velk_test::evaluation_script_model m(0);
     m.double_script.push_back({outcome::constant, c.initial_elbo});
     for (double e : c.trial_elbos)
       m.double_script.push_back(std::isnan(e) ? velk_test::step{outcome::domain_error}
@@ -115,7 +115,7 @@ TYPED_TEST(AdaptEta, DecisionTableForScriptedElbos) {
 }
 
 TYPED_TEST(AdaptEta, StartAndArgumentErrors) {
-  velk_test::scripted_model m(0);
+  velk_test::evaluation_script_model m(0);
   m.double_after = {outcome::domain_error};
   model_base& model = m;
   Eigen::VectorXd params(0);
@@ -145,7 +145,7 @@ TYPED_TEST(AdaptEta, StartAndArgumentErrors) {
 // far apart that the entropy's changes cannot alter the outcome: a rise,
 // then a fall, ends with 100.
 TYPED_TEST(AdaptEta, SuccessLeavesTheInitialFamily) {
-  velk_test::scripted_model m(2);
+  velk_test::evaluation_script_model m(2);
   m.double_script = {{outcome::constant, -1e6},
                      {outcome::constant, -1e3},
                      {outcome::constant, -1e5}};
@@ -172,7 +172,7 @@ TYPED_TEST(AdaptEta, SuccessLeavesTheInitialFamily) {
 // eta = 0.01 (so the running average restarted at zero), and the failure
 // leaves it there.
 TEST(AdaptEtaFailure, FailedGradientIsAZeroStepAndTheLastTrialStays) {
-  velk_test::scripted_model m(2);
+  velk_test::evaluation_script_model m(2);
   m.var_script.assign(9, {outcome::quadratic});
   m.var_after = {outcome::domain_error};
   m.double_script = {{outcome::constant, 0}};
@@ -221,7 +221,7 @@ class stopping_logger : public velk_test::recording_logger {
 // Five trials of INT_MAX iterations: the total and the field width exceed
 // what 32-bit arithmetic holds.
 TEST(AdaptEtaCounters, TotalOfTheLongestAdaptationIsExact) {
-  velk_test::scripted_model m(0);
+  velk_test::evaluation_script_model m(0);
   model_base& model = m;
   Eigen::VectorXd params(0);
   boost::random::mixmax rng(0, 1, 1, 0);

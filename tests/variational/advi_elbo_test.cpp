@@ -2,7 +2,7 @@
 // rule, against a replay of the draws.
 
 #include "check_table.hpp"
-#include "scripted_model.hpp"
+#include "evaluation_script_model.hpp"
 
 #include <model/recording_callbacks.hpp>
 #include <support/gaussian_model.hpp>
@@ -42,7 +42,7 @@ void discard_normals(boost::random::mixmax& rng, int n) {
 }
 
 TEST(Advi, ConstructorChecksTheCountsInOrder) {
-  velk_test::scripted_model m(1);
+  velk_test::evaluation_script_model m(1);
   model_base& model = m;
   Eigen::VectorXd params = Eigen::VectorXd::Zero(1);
   boost::random::mixmax rng(0, 1, 1, 0);
@@ -109,7 +109,7 @@ TEST(AdviCalcElbo, IsTheMeanLogDensityOfItsDrawsPlusTheEntropy) {
 }
 
 TEST(AdviCalcElbo, DropLimitIsTheDrawCount) {
-  velk_test::scripted_model m(2);
+  velk_test::evaluation_script_model m(2);
   m.double_after = {outcome::domain_error};
   model_base& model = m;
   Eigen::VectorXd params = Eigen::VectorXd::Zero(2);
@@ -140,7 +140,7 @@ TEST(AdviCalcElbo, DropLimitIsTheDrawCount) {
 // each attempt costs d variates. Four drops pass a limit of five and fail a
 // limit of four.
 TEST(AdviCalcElbo, NonFiniteLogDensitiesAreDropped) {
-  velk_test::scripted_model m(1);
+  velk_test::evaluation_script_model m(1);
   m.double_script = {{outcome::not_finite, inf}, {outcome::constant, 1},
                      {outcome::not_finite, -inf}, {outcome::constant, 2},
                      {outcome::not_finite, nan}, {outcome::domain_error},
@@ -167,7 +167,7 @@ TEST(AdviCalcElbo, NonFiniteLogDensitiesAreDropped) {
 }
 
 TEST(AdviCalcElbo, OtherExceptionsLeaveAtOnce) {
-  velk_test::scripted_model m(1);
+  velk_test::evaluation_script_model m(1);
   m.double_script = {{outcome::domain_error}, {outcome::out_of_range}};
   model_base& model = m;
   Eigen::VectorXd params = Eigen::VectorXd::Zero(1);
@@ -184,7 +184,7 @@ TEST(AdviCalcElbo, OtherExceptionsLeaveAtOnce) {
 }
 
 TEST(AdviCalcElbo, ModelTextOfReturningEvaluationsIsLogged) {
-  velk_test::scripted_model m(1);
+  velk_test::evaluation_script_model m(1);
   m.double_script = {{outcome::constant, 1, "first"},
                      {outcome::domain_error, 0, "lost"},
                      {outcome::not_finite, nan, "logged, then dropped"},
@@ -205,7 +205,7 @@ TEST(AdviCalcElbo, ModelTextOfReturningEvaluationsIsLogged) {
 // The stream is reused between evaluations: a model that switches it to
 // hex must not change how the next evaluation's text reads.
 TEST(AdviCalcElbo, EachEvaluationsTextStartsWithDefaultFormatting) {
-  velk_test::scripted_model m(1);
+  velk_test::evaluation_script_model m(1);
   m.double_script = {{outcome::domain_error, 0, "", 255, true},
                      {outcome::constant, 1, "", 255},
                      {outcome::constant, 1, "", 255}};
@@ -219,7 +219,7 @@ TEST(AdviCalcElbo, EachEvaluationsTextStartsWithDefaultFormatting) {
 }
 
 TEST(AdviCalcElbo, WithoutParametersNoVariatesAreDrawn) {
-  velk_test::scripted_model m(0);
+  velk_test::evaluation_script_model m(0);
   m.double_script = {{outcome::constant, -3}, {outcome::constant, -4}};
   model_base& model = m;
   Eigen::VectorXd params(0);
@@ -232,7 +232,7 @@ TEST(AdviCalcElbo, WithoutParametersNoVariatesAreDrawn) {
 }
 
 TEST(AdviCalcElboGrad, SizeChecksComeBeforeAnyDraw) {
-  velk_test::scripted_model m(3);
+  velk_test::evaluation_script_model m(3);
   model_base& model = m;
   Eigen::VectorXd params = Eigen::VectorXd::Zero(3);
   boost::random::mixmax rng(0, 1, 3, 0);
@@ -258,7 +258,7 @@ TEST(AdviCalcElboGrad, SizeChecksComeBeforeAnyDraw) {
 }
 
 TEST(AdviCalcElboGrad, IsTheFamilysEstimateWithGradSamplesDraws) {
-  velk_test::scripted_model m(2);
+  velk_test::evaluation_script_model m(2);
   model_base& model = m;
   Eigen::VectorXd params = Eigen::VectorXd::Zero(2);
   boost::random::mixmax rng(0, 1, 3, 0);

@@ -4,7 +4,7 @@
 // draws.
 
 #include "check_table.hpp"
-#include "scripted_model.hpp"
+#include "evaluation_script_model.hpp"
 
 #include <support/gaussian_model.hpp>
 #include <velk/variational/families/normal_fullrank.hpp>
@@ -237,7 +237,7 @@ TEST(NormalFullrankCalcGrad, IsTheReparameterisationEstimateOfItsDraws) {
 
 TEST(NormalFullrankCalcGrad, DropLimitAndSizeChecksUseItsOwnName) {
   const std::string f = "velk::variational::normal_fullrank::calc_grad";
-  velk_test::scripted_model m(2);
+  velk_test::evaluation_script_model m(2);
   m.var_after = {velk_test::outcome::infinite_gradient};
   velk::model::model_base& model = m;
   const normal_fullrank q(Eigen::VectorXd::Zero(2));
@@ -267,7 +267,7 @@ TEST(NormalFullrankCalcGrad, DropLimitAndSizeChecksUseItsOwnName) {
 // A zero diagonal entry's entropy gradient is infinite; it passes into the
 // stored factor gradient unguarded (infinite entries are valid).
 TEST(NormalFullrankCalcGrad, ZeroDiagonalGivesAnInfiniteFactorGradient) {
-  velk_test::scripted_model m(2);
+  velk_test::evaluation_script_model m(2);
   m.var_after = {velk_test::outcome::constant, 1.0};
   velk::model::model_base& model = m;
   const normal_fullrank q(vec({0, 0}), mat(2, 2, {1, 0, 0, 0}));

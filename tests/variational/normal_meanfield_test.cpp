@@ -3,7 +3,7 @@
 // gradient against a direct computation from the same draws.
 
 #include "check_table.hpp"
-#include "scripted_model.hpp"
+#include "evaluation_script_model.hpp"
 
 #include <model/recording_callbacks.hpp>
 #include <support/gaussian_model.hpp>
@@ -220,7 +220,7 @@ TEST(NormalMeanfieldCalcGrad, IsTheReparameterisationEstimateOfItsDraws) {
 }
 
 TEST(NormalMeanfieldCalcGrad, DropLimitIsTenTimesTheDrawCount) {
-  velk_test::scripted_model m(2);
+  velk_test::evaluation_script_model m(2);
   m.var_after = {velk_test::outcome::domain_error};
   velk::model::model_base& model = m;
   const normal_meanfield q(2);
@@ -251,7 +251,7 @@ TEST(NormalMeanfieldCalcGrad, DroppedDrawsAreRedrawnUpToTheLimit) {
   using velk_test::outcome;
   for (outcome failure : {outcome::domain_error, outcome::out_of_range,
                           outcome::infinite_gradient}) {
-    velk_test::scripted_model m(2);
+    velk_test::evaluation_script_model m(2);
     m.var_script.assign(9, {failure});
     velk::model::model_base& model = m;
     const normal_meanfield q(vec({0.5, -0.5}), vec({0.1, -0.2}));
@@ -277,7 +277,7 @@ TEST(NormalMeanfieldCalcGrad, DroppedDrawsAreRedrawnUpToTheLimit) {
 
 TEST(NormalMeanfieldCalcGrad, ModelTextOfReturningEvaluationsIsLogged) {
   using velk_test::outcome;
-  velk_test::scripted_model m(1);
+  velk_test::evaluation_script_model m(1);
   m.var_script = {{outcome::domain_error, 0, "lost"},
                   {outcome::quadratic, 0, "first"},
                   {outcome::infinite_gradient, 0, "logged, then dropped"},
@@ -297,7 +297,7 @@ TEST(NormalMeanfieldCalcGrad, ModelTextOfReturningEvaluationsIsLogged) {
 }
 
 TEST(NormalMeanfieldCalcGrad, SizeChecksComeBeforeAnyDraw) {
-  velk_test::scripted_model m(2);
+  velk_test::evaluation_script_model m(2);
   velk::model::model_base& model = m;
   const normal_meanfield q(2);
   normal_meanfield grad3(3), grad2(2);
@@ -326,7 +326,7 @@ TEST(NormalMeanfieldCalcGrad, SizeChecksComeBeforeAnyDraw) {
 // The mean is stored before the log standard deviations are validated: a
 // zero model gradient times an infinite scale makes a NaN omega gradient.
 TEST(NormalMeanfieldCalcGrad, RejectedOmegaLeavesTheNewMeanAndTheOldOmega) {
-  velk_test::scripted_model m(2);
+  velk_test::evaluation_script_model m(2);
   m.var_after = {velk_test::outcome::constant, 3.0};
   velk::model::model_base& model = m;
   const normal_meanfield q(vec({0, 0}), vec({0, inf}));

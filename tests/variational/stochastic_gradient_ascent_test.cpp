@@ -3,8 +3,9 @@
 // and reproducibility.
 
 #include "check_table.hpp"
+#include "evaluation_script_model.hpp"
+#include "families.hpp"
 #include "recording_rows.hpp"
-#include "scripted_model.hpp"
 
 #include <model/recording_callbacks.hpp>
 #include <support/gaussian_model.hpp>
@@ -50,11 +51,10 @@ const std::string larger_2 =
 
 template <class Q>
 class StochasticGradientAscent : public ::testing::Test {};
-using families = ::testing::Types<normal_meanfield, normal_fullrank>;
-TYPED_TEST_SUITE(StochasticGradientAscent, families);
+TYPED_TEST_SUITE(StochasticGradientAscent, velk_test::families, velk_test::family_name);
 
 TYPED_TEST(StochasticGradientAscent, ChecksArgumentsBeforeLogging) {
-  velk_test::scripted_model m(1);
+  velk_test::evaluation_script_model m(1);
   model_base& model = m;
   Eigen::VectorXd params = Eigen::VectorXd::Zero(1);
   boost::random::mixmax rng(0, 1, 1, 0);
@@ -150,7 +150,7 @@ TYPED_TEST(StochasticGradientAscent, ProgressTableForScriptedElbos) {
        {2, 4}},
   };
   for (const table_case& c : table) {
-    velk_test::scripted_model m(0);
+    velk_test::evaluation_script_model m(0);
     for (double e : c.elbos) m.double_script.push_back({outcome::constant, e});
     model_base& model = m;
     Eigen::VectorXd params(0);
@@ -188,7 +188,7 @@ TYPED_TEST(StochasticGradientAscent, ProgressTableForScriptedElbos) {
 // in each iteration; the first step eta g / (1 + |g|), the second with the
 // decayed average and eta / sqrt(2).
 TEST(StochasticGradientAscentStep, FollowsTheAdaptiveSequence) {
-  velk_test::scripted_model m(2);
+  velk_test::evaluation_script_model m(2);
   model_base& model = m;
   Eigen::VectorXd params(2);
   params << 0.5, -1;
@@ -226,7 +226,7 @@ TEST(StochasticGradientAscentStep, FollowsTheAdaptiveSequence) {
 }
 
 TEST(StochasticGradientAscentStep, FullRankFactorMovesOnlyInTheLowerTriangle) {
-  velk_test::scripted_model m(3);
+  velk_test::evaluation_script_model m(3);
   model_base& model = m;
   Eigen::VectorXd params = Eigen::VectorXd::Zero(3);
   boost::random::mixmax rng(0, 1, 32, 0);
@@ -272,7 +272,7 @@ TYPED_TEST(StochasticGradientAscent, SameSeedSameOutput) {
 
 // The estimates' exceptions pass through; the family keeps the last step.
 TEST(StochasticGradientAscentFailure, EstimateErrorsPropagate) {
-  velk_test::scripted_model m(1);
+  velk_test::evaluation_script_model m(1);
   m.double_after = {outcome::domain_error};
   model_base& model = m;
   Eigen::VectorXd params = Eigen::VectorXd::Zero(1);

@@ -14,6 +14,8 @@
 #include <models/korvex/choice_likelihood.hpp>
 #include <models/korvex/korvex_locations.hpp>
 #include <models/korvex/korvex_model.hpp>
+#include <models/korvex/korvex_parameters.hpp>
+#include <models/korvex/korvex_read_parameters_impl.hpp>
 #include <models/korvex/running_sum.hpp>
 
 #include <velk/lang/rethrow_located.hpp>
@@ -47,37 +49,16 @@ typename VecR::value_type korvex_model::log_prob_impl(
   int current_statement__ = 0;
 
   try {
-    current_statement__ = 1;
-    std::vector<T__> beta_mu =
-        in__.template read_constrain_lub<std::vector<T__>, jacobian__>(
-            0, 10, lp__, nConditions);
-    current_statement__ = 2;
-    std::vector<T__> phi_mu = in__.template read<std::vector<T__>>(nConditions);
-    current_statement__ = 3;
-    std::vector<T__> beta_sd =
-        in__.template read_constrain_lb<std::vector<T__>, jacobian__>(
-            0, lp__, nConditions);
-    current_statement__ = 4;
-    std::vector<T__> phi_sd =
-        in__.template read_constrain_lb<std::vector<T__>, jacobian__>(
-            0, lp__, nConditions);
-    current_statement__ = 5;
-    std::vector<std::vector<T__>> beta =
-        in__.template read_constrain_lub<std::vector<std::vector<T__>>,
-                                         jacobian__>(0, 10, lp__, nConditions,
-                                                     nSubjects);
-    current_statement__ = 6;
-    std::vector<std::vector<T__>> phi =
-        in__.template read<std::vector<std::vector<T__>>>(nConditions,
-                                                          nSubjects);
+    const korvex_parameters<T__> p =
+        read_parameters<jacobian__>(in__, lp__, current_statement__);
 
     for (int s = 1; s <= nSubjects; ++s) {
       current_statement__ = 60;
       for (int c = 1; c <= nConditions; ++c) {
-        const T__& beta_sd_c = rvalue(beta_sd, "beta_sd", index_uni(c));
-        const T__& phi_sd_c = rvalue(phi_sd, "phi_sd", index_uni(c));
-        const T__ beta_cs = rvalue(beta, "beta", index_uni(c), index_uni(s));
-        const T__ phi_cs = rvalue(phi, "phi", index_uni(c), index_uni(s));
+        const T__& beta_sd_c = rvalue(p.beta_sd, "beta_sd", index_uni(c));
+        const T__& phi_sd_c = rvalue(p.phi_sd, "phi_sd", index_uni(c));
+        const T__ beta_cs = rvalue(p.beta, "beta", index_uni(c), index_uni(s));
+        const T__ phi_cs = rvalue(p.phi, "phi", index_uni(c), index_uni(s));
 
         // The half-Cauchy priors of the group scales sit inside the subject
         // loop, so each condition's pair enters once per subject.
@@ -87,10 +68,10 @@ typename VecR::value_type korvex_model::log_prob_impl(
         lp_sum__.add(velk::math::cauchy_lpdf<propto__>(phi_sd_c, 0, 1));
         current_statement__ = 43;
         lp_sum__.add(velk::math::normal_lpdf<propto__>(
-            beta_cs, rvalue(beta_mu, "beta_mu", index_uni(c)), beta_sd_c));
+            beta_cs, rvalue(p.beta_mu, "beta_mu", index_uni(c)), beta_sd_c));
         current_statement__ = 44;
         lp_sum__.add(velk::math::normal_lpdf<propto__>(
-            phi_cs, rvalue(phi_mu, "phi_mu", index_uni(c)), phi_sd_c));
+            phi_cs, rvalue(p.phi_mu, "phi_mu", index_uni(c)), phi_sd_c));
 
         // One term per chosen trial, in trial order, from the learner's
         // states kept with the data; a missed trial adds nothing. Only the

@@ -1,6 +1,7 @@
 #ifndef KORVEX_MODEL_KORVEX_MODEL_HPP
 #define KORVEX_MODEL_KORVEX_MODEL_HPP
 
+#include <models/korvex/korvex_parameters.hpp>
 #include <models/korvex/learner_features.hpp>
 
 #include <velk/io/var_context.hpp>
@@ -12,6 +13,13 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+namespace velk {
+namespace io {
+template <typename T>
+class deserializer;
+}  // namespace io
+}  // namespace velk
 
 namespace korvex_model_namespace {
 
@@ -96,6 +104,17 @@ class korvex_model final : public velk::model::model_base_crtp<korvex_model> {
   const learner_features& learner() const { return learner_; }
 
  private:
+  // The six parameters from the front of in__, in declaration order, each
+  // read with current_statement__ set to its declaration, so that a failure
+  // is located there by the caller's handler. With jacobian__ the bounded
+  // reads add their log-Jacobian to lp__. Defined in
+  // korvex_read_parameters_impl.hpp for the log density and the constrained
+  // output.
+  template <bool jacobian__, typename T__>
+  korvex_parameters<T__> read_parameters(velk::io::deserializer<T__>& in__,
+                                         T__& lp__,
+                                         int& current_statement__) const;
+
   template <typename VecVar, typename VecR>
   void unconstrain_array_impl(const VecVar& params_constrained__,
                               VecR& vars__) const;

@@ -3,6 +3,7 @@
 
 #include <models/korvex/korvex_locations.hpp>
 #include <models/korvex/korvex_model.hpp>
+#include <models/korvex/korvex_parameters.hpp>
 #include <models/korvex/read_data.hpp>
 
 #include <velk/lang/rethrow_located.hpp>
@@ -101,7 +102,8 @@ void korvex_model::transform_inits_impl(const velk::io::var_context& context__,
     current_statement__ = 1;
     std::vector<double> beta_mu(nConditions, NaN);
     beta_mu = read_flat_r(context__, "beta_mu", dims_c);
-    out__.write_free_lub(0, 10, beta_mu);
+    out__.write_free_lub(bounds::beta_mu_lower, bounds::beta_mu_upper,
+                         beta_mu);
 
     current_statement__ = 2;
     std::vector<double> phi_mu(nConditions, NaN);
@@ -111,18 +113,18 @@ void korvex_model::transform_inits_impl(const velk::io::var_context& context__,
     current_statement__ = 3;
     std::vector<double> beta_sd(nConditions, NaN);
     beta_sd = read_flat_r(context__, "beta_sd", dims_c);
-    out__.write_free_lb(0, beta_sd);
+    out__.write_free_lb(bounds::beta_sd_lower, beta_sd);
 
     current_statement__ = 4;
     std::vector<double> phi_sd(nConditions, NaN);
     phi_sd = read_flat_r(context__, "phi_sd", dims_c);
-    out__.write_free_lb(0, phi_sd);
+    out__.write_free_lb(bounds::phi_sd_lower, phi_sd);
 
     current_statement__ = 5;
     array2 beta(nConditions, std::vector<double>(nSubjects, NaN));
     fill_condition_fastest(beta, read_flat_r(context__, "beta", dims_cs),
                            "assigning variable beta", nConditions, nSubjects);
-    out__.write_free_lub(0, 10, beta);
+    out__.write_free_lub(bounds::beta_lower, bounds::beta_upper, beta);
 
     current_statement__ = 6;
     array2 phi(nConditions, std::vector<double>(nSubjects, NaN));
@@ -146,7 +148,8 @@ void korvex_model::unconstrain_array_impl(const VecVar& params_constrained__,
     std::vector<double> beta_mu(nConditions, NaN);
     assign(beta_mu, in__.read<std::vector<double>>(nConditions),
            "assigning variable beta_mu");
-    out__.write_free_lub(0, 10, beta_mu);
+    out__.write_free_lub(bounds::beta_mu_lower, bounds::beta_mu_upper,
+                         beta_mu);
 
     current_statement__ = 2;
     std::vector<double> phi_mu(nConditions, NaN);
@@ -158,13 +161,13 @@ void korvex_model::unconstrain_array_impl(const VecVar& params_constrained__,
     std::vector<double> beta_sd(nConditions, NaN);
     assign(beta_sd, in__.read<std::vector<double>>(nConditions),
            "assigning variable beta_sd");
-    out__.write_free_lb(0, beta_sd);
+    out__.write_free_lb(bounds::beta_sd_lower, beta_sd);
 
     current_statement__ = 4;
     std::vector<double> phi_sd(nConditions, NaN);
     assign(phi_sd, in__.read<std::vector<double>>(nConditions),
            "assigning variable phi_sd");
-    out__.write_free_lb(0, phi_sd);
+    out__.write_free_lb(bounds::phi_sd_lower, phi_sd);
 
     const std::size_t n_cs = static_cast<std::size_t>(nConditions) *
                              static_cast<std::size_t>(nSubjects);
@@ -174,7 +177,7 @@ void korvex_model::unconstrain_array_impl(const VecVar& params_constrained__,
     array2 beta(nConditions, std::vector<double>(nSubjects, NaN));
     fill_condition_fastest(beta, in__.read<std::vector<double>>(n_cs),
                            "assigning variable beta", nConditions, nSubjects);
-    out__.write_free_lub(0, 10, beta);
+    out__.write_free_lub(bounds::beta_lower, bounds::beta_upper, beta);
 
     current_statement__ = 6;
     array2 phi(nConditions, std::vector<double>(nSubjects, NaN));

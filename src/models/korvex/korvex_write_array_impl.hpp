@@ -7,6 +7,8 @@
 #include <models/korvex/choice_likelihood.hpp>
 #include <models/korvex/korvex_locations.hpp>
 #include <models/korvex/korvex_model.hpp>
+#include <models/korvex/korvex_parameters.hpp>
+#include <models/korvex/korvex_read_parameters_impl.hpp>
 
 #include <velk/lang/rethrow_located.hpp>
 #include <velk/model/indexing/assign.hpp>
@@ -40,42 +42,20 @@ void korvex_model::write_array_impl(RNG& /* base_rng__ */, VecR& params_r__,
   int current_statement__ = 0;
 
   try {
-    current_statement__ = 1;
-    std::vector<double> beta_mu =
-        in__.template read_constrain_lub<std::vector<double>, false>(
-            0, 10, lp__, nConditions);
-    current_statement__ = 2;
-    std::vector<double> phi_mu =
-        in__.template read<std::vector<double>>(nConditions);
-    current_statement__ = 3;
-    std::vector<double> beta_sd =
-        in__.template read_constrain_lb<std::vector<double>, false>(
-            0, lp__, nConditions);
-    current_statement__ = 4;
-    std::vector<double> phi_sd =
-        in__.template read_constrain_lb<std::vector<double>, false>(
-            0, lp__, nConditions);
-    current_statement__ = 5;
-    std::vector<std::vector<double>> beta =
-        in__.template read_constrain_lub<std::vector<std::vector<double>>,
-                                         false>(0, 10, lp__, nConditions,
-                                                nSubjects);
-    current_statement__ = 6;
-    std::vector<std::vector<double>> phi =
-        in__.template read<std::vector<std::vector<double>>>(nConditions,
-                                                             nSubjects);
+    const korvex_parameters<double> p =
+        read_parameters<false>(in__, lp__, current_statement__);
 
-    for (double x : beta_mu) out__.write(x);
-    for (double x : phi_mu) out__.write(x);
-    for (double x : beta_sd) out__.write(x);
-    for (double x : phi_sd) out__.write(x);
+    for (double x : p.beta_mu) out__.write(x);
+    for (double x : p.phi_mu) out__.write(x);
+    for (double x : p.beta_sd) out__.write(x);
+    for (double x : p.phi_sd) out__.write(x);
     // The row runs with the condition fastest.
     current_statement__ = 5;
     for (int s = 0; s < nSubjects; ++s)
-      for (int c = 0; c < nConditions; ++c) out__.write(beta[c][s]);
+      for (int c = 0; c < nConditions; ++c) out__.write(p.beta[c][s]);
     current_statement__ = 6;
     for (int s = 0; s < nSubjects; ++s)
-      for (int c = 0; c < nConditions; ++c) out__.write(phi[c][s]);
+      for (int c = 0; c < nConditions; ++c) out__.write(p.phi[c][s]);
 
     if (!emit_generated_quantities__) return;
 
@@ -91,8 +71,8 @@ void korvex_model::write_array_impl(RNG& /* base_rng__ */, VecR& params_r__,
       current_statement__ = 9;
       assign(log_lik_subject, 0.0, "assigning variable log_lik_subject",
              index_uni(s));
-      const double beta_1s = rvalue(beta, "beta", index_uni(1), index_uni(s));
-      const double phi_1s = rvalue(phi, "phi", index_uni(1), index_uni(s));
+      const double beta_1s = rvalue(p.beta, "beta", index_uni(1), index_uni(s));
+      const double phi_1s = rvalue(p.phi, "phi", index_uni(1), index_uni(s));
       // The learner's states of the first condition, one per chosen trial.
       const learner_state* state = learner_.states(0, s - 1);
       const std::uint8_t* arm = learner_.arms(0, s - 1);

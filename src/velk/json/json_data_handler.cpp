@@ -182,11 +182,11 @@ void json_data_handler::key(const std::string& key) {
 
 void json_data_handler::start_object() {
   last_event = after_object_start;
-  if (key_stack.empty() && vars_r.empty() && vars_i.empty()
-      && saved_kinds.empty() && var_kinds.empty() && var_array_dims.empty()
-      && var_tuple_slots.empty() && var_is_int.empty() && values_r.empty()
-      && values_i.empty() && array_start_i == 0 && array_start_r == 0)
-    return;  // the root object
+  // An object below the root is the value of a member, or an element of
+  // one, so its name is on the stack. The root finds the stack empty, as
+  // does an object after an empty element has ended its array of tuples
+  // early; neither belongs to a variable.
+  if (key_stack.empty()) return;
   if (skipping) return;
   auto kind = var_kinds.find(name_);
   if (kind == var_kinds.end()) return;

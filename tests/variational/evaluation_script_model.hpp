@@ -1,5 +1,5 @@
-#ifndef VELK_TESTS_VARIATIONAL_SCRIPTED_MODEL_HPP
-#define VELK_TESTS_VARIATIONAL_SCRIPTED_MODEL_HPP
+#ifndef VELK_TESTS_VARIATIONAL_EVALUATION_SCRIPT_MODEL_HPP
+#define VELK_TESTS_VARIATIONAL_EVALUATION_SCRIPT_MODEL_HPP
 
 // A model over n unconstrained values whose evaluations follow a script, for
 // the drop rules, message handling and decision logic of the variational
@@ -42,10 +42,10 @@ struct step {
   bool leave_hex = false;  // leaves the stream printing integers in hex
 };
 
-class scripted_model final
-    : public velk::model::model_base_crtp<scripted_model> {
+class evaluation_script_model final
+    : public velk::model::model_base_crtp<evaluation_script_model> {
  public:
-  explicit scripted_model(std::size_t n) { num_unconstrained = n; }
+  explicit evaluation_script_model(std::size_t n) { num_unconstrained = n; }
 
   std::vector<step> double_script, var_script;
   step double_after, var_after;
@@ -101,7 +101,7 @@ class scripted_model final
       out[k] = x[k];
   }
 
-  std::string model_name() const override { return "scripted_model"; }
+  std::string model_name() const override { return "evaluation_script_model"; }
   std::vector<std::string> model_compile_info() const override { return {}; }
   void get_param_names(std::vector<std::string>& names, bool = true,
                        bool = true) const override {
