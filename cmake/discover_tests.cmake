@@ -27,7 +27,7 @@ set(suite "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^([A-Za-z_][A-Za-z0-9_/]*)\\.$")
     set(suite "${CMAKE_MATCH_1}")
-  elseif(line MATCHES "^  ([A-Za-z_][A-Za-z0-9_]*)$" AND NOT suite STREQUAL "")
+  elseif(line MATCHES "^  ([A-Za-z_][A-Za-z0-9_/]*)$" AND NOT suite STREQUAL "")
     set(name "${suite}.${CMAKE_MATCH_1}")
     string(APPEND script
            "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] "
@@ -39,6 +39,10 @@ foreach(line IN LISTS lines)
       string(APPEND script
              "set_tests_properties([==[${name}]==] PROPERTIES DISABLED TRUE)\n")
     endif()
+  elseif(NOT line STREQUAL "" AND NOT line MATCHES "^Running main\\(\\) from ")
+    # A line of another shape would drop its tests without a word.
+    message(FATAL_ERROR
+            "Cannot read the test listing of ${TEST_EXECUTABLE} at: ${line}")
   endif()
 endforeach()
 file(WRITE "${CTEST_FILE}" "${script}")

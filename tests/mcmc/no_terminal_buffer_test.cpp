@@ -10,6 +10,8 @@
 #include <mcmc/analytic_model.hpp>
 #include <mcmc/capture_logger.hpp>
 #include <set>
+#include <string>
+#include <type_traits>
 #include <vector>
 #include <velk/mcmc/adapt_dense_e_nuts.hpp>
 #include <velk/mcmc/adapt_dense_e_static_hmc.hpp>
@@ -51,9 +53,26 @@ using windowed_samplers =
                      kind<on<velk::mcmc::adapt_diag_e_static_hmc>, true>,
                      kind<on<velk::mcmc::adapt_dense_e_static_hmc>, true>>;
 
+// The sampler's name, for test names that a person can read.
+struct sampler_name {
+  template <class K>
+  static std::string GetName(int index) {
+    using s = typename K::sampler;
+    if (std::is_same<s, on<velk::mcmc::adapt_diag_e_nuts>>::value)
+      return "diag_e_nuts";
+    if (std::is_same<s, on<velk::mcmc::adapt_dense_e_nuts>>::value)
+      return "dense_e_nuts";
+    if (std::is_same<s, on<velk::mcmc::adapt_diag_e_static_hmc>>::value)
+      return "diag_e_static_hmc";
+    if (std::is_same<s, on<velk::mcmc::adapt_dense_e_static_hmc>>::value)
+      return "dense_e_static_hmc";
+    return std::to_string(index);
+  }
+};
+
 template <class K>
 class no_terminal_buffer : public ::testing::Test {};
-TYPED_TEST_SUITE(no_terminal_buffer, windowed_samplers);
+TYPED_TEST_SUITE(no_terminal_buffer, windowed_samplers, sampler_name);
 
 constexpr int num_warmup = 150;
 
