@@ -126,6 +126,50 @@ TEST(get_vec_var_context, per_chain_or_common_files) {
   }
 }
 
+// The text of the exception f raises (the JSON reader's json_error is no
+// std::invalid_argument), or "no exception".
+template <typename F>
+std::string error_of(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "no exception";
+}
+
+// The file that save_metric writes is given back as metric_file: its
+// metric_type string is left unread there, and only there.
+TEST(get_metric_contexts, a_saved_metric_file_reads_back) {
+  scratch_dir dir;
+  const std::string saved
+      = "\n{\n  \"stepsize\" : 0.75,\n  \"metric_type\" : \"diag_e\",\n"
+        "  \"inv_metric\" : [ 0.5, 2 ]\n}\n";
+  scratch_dir::write("m.json", saved);
+  scratch_dir::write("m_1.json", saved);
+  scratch_dir::write("m_2.json", "{\"inv_metric\": [3, 4]}");
+  const auto one = cmdvelk::get_metric_contexts("m.json", 1, 1);
+  ASSERT_EQ(1u, one.size());
+  EXPECT_EQ((std::vector<double>{0.5, 2}), one[0]->vals_r("inv_metric"));
+  EXPECT_EQ(std::vector<double>{0.75}, one[0]->vals_r("stepsize"));
+  EXPECT_FALSE(one[0]->contains_r("metric_type"));
+
+  const auto two = cmdvelk::get_metric_contexts("m.json", 2, 1);
+  ASSERT_EQ(2u, two.size());
+  EXPECT_EQ((std::vector<double>{0.5, 2}), two[0]->vals_r("inv_metric"));
+  EXPECT_EQ((std::vector<double>{3, 4}), two[1]->vals_r("inv_metric"));
+
+  const std::string refused
+      = "Variable: metric_type, error: string values not allowed.";
+  EXPECT_EQ(refused, error_of([] { cmdvelk::get_var_context("m.json"); }));
+  EXPECT_EQ(refused,
+            error_of([] { cmdvelk::get_vec_var_context("m.json", 2, 1); }));
+  // Another string is still refused in a metric file.
+  scratch_dir::write("bad.json", "{\"inv_metric\": [1], \"note\": \"x\"}");
+  EXPECT_EQ("Variable: note, error: string values not allowed.",
+            error_of([] { cmdvelk::get_metric_contexts("bad.json", 1, 1); }));
+}
+
 TEST(get_vec_var_context, shared_contexts_and_warnings) {
   scratch_dir dir;
   const auto empty = cmdvelk::get_vec_var_context("", 3, 1);

@@ -29,42 +29,32 @@ void warn_rdump(const std::string& file) {
                               + " is not supported by cmdvelk");
 }
 
+// JSON members left unread: what a file holds beside its data.
+using skipped_members = std::vector<std::string>;
+
 std::shared_ptr<velk::io::var_context> read_context(
-    std::istream& in, const std::string& suffix) {
-  if (suffix == ".json") return std::make_shared<velk::json::json_data>(in);
+    std::istream& in, const std::string& suffix,
+    const skipped_members& skipped) {
+  if (suffix == ".json")
+    return std::make_shared<velk::json::json_data>(in, skipped);
   if (suffix == ".R") return std::make_shared<velk::io::dump>(in);
   throw_unsupported_suffix(suffix);
 }
 
-}  // namespace
-
-std::shared_ptr<velk::io::var_context> get_var_context(
-    const std::string& file) {
+std::shared_ptr<velk::io::var_context> read_file(
+    const std::string& file, const skipped_members& skipped) {
   if (file.empty()) return std::make_shared<velk::io::empty_var_context>();
   std::ifstream in = file::safe_open(file);
   if (file::get_suffix(file) == ".json")
-    return std::make_shared<velk::json::json_data>(in);
+    return std::make_shared<velk::json::json_data>(in, skipped);
   warn_rdump(file);
   return std::make_shared<velk::io::dump>(in);
 }
 
-std::vector<std::string> per_chain_input_files(const std::string& file,
-                                               unsigned int num_chains,
-                                               unsigned int first_id) {
-  const std::size_t dot = file.rfind('.');
-  if (dot == std::string::npos)
-    throw std::invalid_argument("Found: \"" + file
-                                + "\" but user specified files must end in "
-                                  ".json or .R");
-  const std::string suffix = file.substr(dot);
-  if (suffix != ".json" && suffix != ".R") throw_unsupported_suffix(suffix);
-  return file::make_input_filenames(file.substr(0, dot), suffix, num_chains,
-                                    first_id);
-}
-
-std::vector<std::shared_ptr<velk::io::var_context>> get_vec_var_context(
-    const std::string& file, unsigned int num_chains, unsigned int first_id) {
-  if (num_chains == 1) return {get_var_context(file)};
+std::vector<std::shared_ptr<velk::io::var_context>> read_files(
+    const std::string& file, unsigned int num_chains, unsigned int first_id,
+    const skipped_members& skipped) {
+  if (num_chains == 1) return {read_file(file, skipped)};
   if (file.empty())
     return std::vector<std::shared_ptr<velk::io::var_context>>(
         num_chains, std::make_shared<velk::io::empty_var_context>());
@@ -86,12 +76,12 @@ std::vector<std::shared_ptr<velk::io::var_context>> get_vec_var_context(
       throw std::invalid_argument(msg.str());
     }
     return std::vector<std::shared_ptr<velk::io::var_context>>(
-        num_chains, read_context(common, suffix));
+        num_chains, read_context(common, suffix, skipped));
   }
 
   std::vector<std::shared_ptr<velk::io::var_context>> contexts;
   contexts.reserve(num_chains);
-  contexts.push_back(read_context(first, suffix));
+  contexts.push_back(read_context(first, suffix, skipped));
   first.close();
   for (unsigned int i = 1; i < num_chains; ++i) {
     std::ifstream in = file::open_input(names[i]);
@@ -101,9 +91,40 @@ std::vector<std::shared_ptr<velk::io::var_context>> get_vec_var_context(
           << "\"" << std::endl;
       throw std::invalid_argument(msg.str());
     }
-    contexts.push_back(read_context(in, suffix));
+    contexts.push_back(read_context(in, suffix, skipped));
   }
   return contexts;
+}
+
+}  // namespace
+
+std::shared_ptr<velk::io::var_context> get_var_context(
+    const std::string& file) {
+  return read_file(file, {});
+}
+
+std::vector<std::string> per_chain_input_files(const std::string& file,
+                                               unsigned int num_chains,
+                                               unsigned int first_id) {
+  const std::size_t dot = file.rfind('.');
+  if (dot == std::string::npos)
+    throw std::invalid_argument("Found: \"" + file
+                                + "\" but user specified files must end in "
+                                  ".json or .R");
+  const std::string suffix = file.substr(dot);
+  if (suffix != ".json" && suffix != ".R") throw_unsupported_suffix(suffix);
+  return file::make_input_filenames(file.substr(0, dot), suffix, num_chains,
+                                    first_id);
+}
+
+std::vector<std::shared_ptr<velk::io::var_context>> get_vec_var_context(
+    const std::string& file, unsigned int num_chains, unsigned int first_id) {
+  return read_files(file, num_chains, first_id, {});
+}
+
+std::vector<std::shared_ptr<velk::io::var_context>> get_metric_contexts(
+    const std::string& file, unsigned int num_chains, unsigned int first_id) {
+  return read_files(file, num_chains, first_id, {"metric_type"});
 }
 
 }  // namespace cmdvelk
