@@ -56,6 +56,48 @@ TEST(get_var_context, reader_by_suffix) {
   }
 }
 
+std::string stop_warning(const std::string& file, const std::string& where) {
+  return "Warning: file '" + file
+         + "' holds text that is not an assignment at line " + where
+         + "'.\n\tReading stopped there; the rest of the file is ignored.\n";
+}
+
+// An R-dump file read only up to text that is not an assignment says so,
+// naming the file, the line and the text; the statements before it stand.
+TEST(get_var_context, rdump_that_stops_early_is_warned) {
+  struct stop_case {
+    std::string content;
+    double x;
+    std::string where;  // empty: read to the end
+  };
+  const std::vector<stop_case> cases = {
+      {"x <- 1.5\n", 1.5, ""},
+      {"x <- 1.5\n# corrected\nx <- 3\n", 1.5, "2: '# corrected"},
+      {"x <- 1.5; y <- 2", 1.5, "1: '; y <- 2"},
+      {"# x\nx <- 2\n", -1, "1: '# x"},
+  };
+  for (const auto& c : cases) {
+    scratch_dir dir;
+    scratch_dir::write("data.R", c.content);
+    captured_cerr err;
+    const auto context = cmdvelk::get_var_context("data.R");
+    EXPECT_EQ(c.x, value_of(*context)) << c.content;
+    EXPECT_EQ(rdump_warning("data.R")
+                  + (c.where.empty() ? "" : stop_warning("data.R", c.where)),
+              err.str())
+        << c.content;
+  }
+  // With several chains the warning names the chain's own file.
+  scratch_dir dir;
+  scratch_dir::write("inits_1.R", "x <- 1\n");
+  scratch_dir::write("inits_2.R", "x <- 2\nx = 5\n");
+  captured_cerr err;
+  const auto contexts = cmdvelk::get_vec_var_context("inits.R", 2, 1);
+  EXPECT_EQ(2, value_of(*contexts[1]));
+  EXPECT_EQ(rdump_warning("inits.R") + stop_warning("inits_2.R", "2: 'x = 5"),
+            err.str());
+}
+
 TEST(get_var_context, empty_name_and_missing_file) {
   scratch_dir dir;
   captured_cerr err;

@@ -232,6 +232,45 @@ TEST(Dump, StopsSilentlyAtTextThatIsNotAStatement) {
   }
 }
 
+// Where reading stopped, for the driver's warning: the line of the first
+// text that is not a statement and that text to the end of its line.
+TEST(Dump, TellsWhereReadingStopped) {
+  struct where_case {
+    std::string text;
+    std::vector<std::string> names;
+    std::size_t line;
+    std::string shown;
+  };
+  const std::vector<where_case> table = {
+      {"", {}, 0, ""},
+      {"x <- 1\n  \t\r\n", {"x"}, 0, ""},
+      {"x <- 1\n# corrected\nx <- 3\n", {"x"}, 2, "# corrected"},
+      {"# first line\nN <- 4", {}, 1, "# first line"},
+      {"a <- 1; b <- 2", {"a"}, 1, "; b <- 2"},
+      {"a <- 1\n\n\n  x = 1  \r\n", {"a"}, 4, "x = 1"},
+      // A hexadecimal number reads as 0, then a statement named x4.
+      {"n <- 0x4\nm <- 1", {"n"}, 1, "x4"},
+      {"\"q <- 1", {}, 1, "\"q <- 1"},
+      {"x <- 1\r\ny <- 2\r\n5\r\n", {"x", "y"}, 3, "5"},
+      {std::string("x <- 1\n\x01\x7f\0z", 11), {"x"}, 2,
+       "\\x01\\x7f\\x00z"},
+      {"x <- 1\n" + std::string(60, '#') + "\n", {"x"}, 2,
+       std::string(60, '#')},
+      {"x <- 1\n" + std::string(61, '#') + "\n", {"x"}, 2,
+       std::string(60, '#') + "..."},
+      {"y <- c(1,\n2)\n% end", {"y"}, 3, "% end"},
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.text);
+    const dump context = read(c.text);
+    std::vector<std::string> names;
+    context.names_i(names);
+    EXPECT_EQ(c.names, names);
+    EXPECT_EQ(c.line, context.stop_line());
+    EXPECT_EQ(c.shown, context.stop_text());
+  }
+}
+
 struct error_case {
   const char* text;
   const char* message;

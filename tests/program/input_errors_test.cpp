@@ -7,6 +7,8 @@
 
 #include <rapidjson/document.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,75 @@ TEST(program_input_errors, a_saved_metric_is_given_back) {
   EXPECT_EQ(1, refused.status);
   EXPECT_EQ("Variable: metric_type, error: string values not allowed.\n",
             refused.err);
+}
+
+std::string small_rdump() {
+  std::ifstream in(KORVEX_SOURCE_DIR "/examples/small.data.R");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+const char rdump_deprecation[]
+    = "Warning: file 'd.R' is being read as an 'RDump' file.\n"
+      "\tThis format is deprecated and will not receive new features.\n"
+      "\tConsider saving your data in JSON format instead.\n";
+
+// An R-dump data file is read up to the first text that is not an
+// assignment; the run goes on with what was read before it, and a warning
+// names the file, the line and the text. The stop used to be silent: a
+// correction appended after a comment was ignored without a word.
+TEST(program_input_errors, rdump_that_stops_early_warns) {
+  const std::string data = small_rdump();
+  const std::size_t lines = lines_of(data).size();
+  struct stop_case {
+    std::string label;
+    std::string content;
+    int status;
+    std::string warning;  // after the deprecation warning
+  };
+  const std::vector<stop_case> cases = {
+      {"a correction after a comment", data + "# corrected\nnSubjects <- 3\n",
+       0,
+       "Warning: file 'd.R' holds text that is not an assignment at line "
+           + std::to_string(lines + 1)
+           + ": '# corrected'.\n\tReading stopped there; the rest of the "
+             "file is ignored.\n"},
+      {"a statement written with =", data + "nSubjects = 3\n", 0,
+       "Warning: file 'd.R' holds text that is not an assignment at line "
+           + std::to_string(lines + 1)
+           + ": 'nSubjects = 3'.\n\tReading stopped there; the rest of the "
+             "file is ignored.\n"},
+      {"a comment on the first line", "# data of run 7\n" + data, 1,
+       "Warning: file 'd.R' holds text that is not an assignment at line 1: "
+       "'# data of run 7'.\n\tReading stopped there; the rest of the file "
+       "is ignored.\n"},
+      {"the whole file", data + "\n\n", 0, ""},
+  };
+  for (const auto& c : cases) {
+    const auto run = run_korvex(
+        {"sample", "num_samples=2", "num_warmup=3", "data", "file=d.R",
+         "random", "seed=1"},
+        {{"d.R", c.content}});
+    ASSERT_EQ(c.status, run.status) << c.label << ": " << run.err;
+    ASSERT_EQ(std::string(rdump_deprecation) + c.warning,
+              run.err.substr(0, std::string(rdump_deprecation).size()
+                                    + c.warning.size()))
+        << c.label;
+    if (c.status == 0) {
+      // The four subjects read before the stop, not the three after it.
+      const std::vector<std::string> rows
+          = korvex_test::csv_lines(run.files.at("output.csv"));
+      ASSERT_FALSE(rows.empty()) << c.label;
+      EXPECT_NE(std::string::npos, rows[0].find(",beta.1.4,")) << c.label;
+    } else {
+      EXPECT_NE(std::string::npos,
+                run.err.find("variable does not exist; processing "
+                             "stage=data initialization; variable "
+                             "name=nSubjects"))
+          << c.label << ": " << run.err;
+    }
+  }
 }
 
 }  // namespace

@@ -24,6 +24,21 @@ void warn_rdump(const std::string& file) {
             << std::endl;
 }
 
+// Reading stops at the first text that is not an assignment; files may
+// rely on that, but what is left unread must not go unnoticed.
+std::shared_ptr<velk::io::var_context> read_rdump(std::istream& in,
+                                                  const std::string& file) {
+  auto context = std::make_shared<velk::io::dump>(in);
+  if (context->stop_line() > 0)
+    std::cerr << "Warning: file '" << file
+              << "' holds text that is not an assignment at line "
+              << context->stop_line() << ": '" << context->stop_text()
+              << "'.\n\tReading stopped there; the rest of the file is "
+                 "ignored."
+              << std::endl;
+  return context;
+}
+
 [[noreturn]] void throw_unsupported_suffix(const std::string& suffix) {
   throw std::invalid_argument("file ending of " + suffix
                               + " is not supported by cmdvelk");
@@ -32,12 +47,13 @@ void warn_rdump(const std::string& file) {
 // JSON members left unread: what a file holds beside its data.
 using skipped_members = std::vector<std::string>;
 
+// The file `file`, open as `in`, read by its suffix.
 std::shared_ptr<velk::io::var_context> read_context(
-    std::istream& in, const std::string& suffix,
+    std::istream& in, const std::string& file, const std::string& suffix,
     const skipped_members& skipped) {
   if (suffix == ".json")
     return std::make_shared<velk::json::json_data>(in, skipped);
-  if (suffix == ".R") return std::make_shared<velk::io::dump>(in);
+  if (suffix == ".R") return read_rdump(in, file);
   throw_unsupported_suffix(suffix);
 }
 
@@ -48,7 +64,7 @@ std::shared_ptr<velk::io::var_context> read_file(
   if (file::get_suffix(file) == ".json")
     return std::make_shared<velk::json::json_data>(in, skipped);
   warn_rdump(file);
-  return std::make_shared<velk::io::dump>(in);
+  return read_rdump(in, file);
 }
 
 std::vector<std::shared_ptr<velk::io::var_context>> read_files(
@@ -76,12 +92,12 @@ std::vector<std::shared_ptr<velk::io::var_context>> read_files(
       throw std::invalid_argument(msg.str());
     }
     return std::vector<std::shared_ptr<velk::io::var_context>>(
-        num_chains, read_context(common, suffix, skipped));
+        num_chains, read_context(common, file, suffix, skipped));
   }
 
   std::vector<std::shared_ptr<velk::io::var_context>> contexts;
   contexts.reserve(num_chains);
-  contexts.push_back(read_context(first, suffix, skipped));
+  contexts.push_back(read_context(first, names[0], suffix, skipped));
   first.close();
   for (unsigned int i = 1; i < num_chains; ++i) {
     std::ifstream in = file::open_input(names[i]);
@@ -91,7 +107,7 @@ std::vector<std::shared_ptr<velk::io::var_context>> read_files(
           << "\"" << std::endl;
       throw std::invalid_argument(msg.str());
     }
-    contexts.push_back(read_context(in, suffix, skipped));
+    contexts.push_back(read_context(in, names[i], suffix, skipped));
   }
   return contexts;
 }

@@ -1,6 +1,8 @@
 #include <velk/io/dump_reader.hpp>
 
+#include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
@@ -182,6 +184,8 @@ bool dump_reader::next() {
   stack_i.clear();
   stack_r.clear();
   var_dims.clear();
+  skip_ws();
+  statement_start = pos;
   if (!scan_name() || !scan_char('<') || !scan_char('-')) return false;
   try {
     scan_value();
@@ -189,6 +193,37 @@ bool dump_reader::next() {
     throw std::invalid_argument("data " + var_name + " " + e.what());
   }
   return true;
+}
+
+std::size_t dump_reader::stop_line() const {
+  if (statement_start >= text.size()) return 0;
+  const auto newlines = std::count(
+      text.begin(), text.begin() + static_cast<std::ptrdiff_t>(statement_start),
+      '\n');
+  return static_cast<std::size_t>(newlines) + 1;
+}
+
+std::string dump_reader::stop_text() const {
+  constexpr std::size_t max_shown = 60;
+  std::size_t end = text.find('\n', statement_start);
+  if (end == std::string::npos) end = text.size();
+  while (end > statement_start && is_space(text[end - 1])) --end;
+  const bool cut = end - statement_start > max_shown;
+  if (cut) end = statement_start + max_shown;
+  static constexpr char hex_digits[] = "0123456789abcdef";
+  std::string shown;
+  for (std::size_t i = statement_start; i < end; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7f) {
+      shown += "\\x";
+      shown += hex_digits[byte >> 4];
+      shown += hex_digits[byte & 0xF];
+    } else {
+      shown += text[i];
+    }
+  }
+  if (cut) shown += "...";
+  return shown;
 }
 
 void dump_reader::scan_value() {

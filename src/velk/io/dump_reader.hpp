@@ -29,6 +29,14 @@ class dump_reader {
   // A malformed value raises std::invalid_argument "data NAME <reason>".
   bool next();
 
+  // Once next() has returned false: the 1-based line on which the text that
+  // is not a statement begins, or 0 when only whitespace was left.
+  std::size_t stop_line() const;
+  // That text, to the end of its line, for a message: trailing whitespace
+  // dropped, cut after 60 characters ("..." marks the cut), and bytes
+  // below 0x20 or 0x7f shown as \xNN.
+  std::string stop_text() const;
+
   // The statement just read. The take_ functions hand over the values.
   const std::string& name() const { return var_name; }
   bool is_int() const { return stack_r.empty(); }
@@ -65,6 +73,8 @@ class dump_reader {
 
   std::string text;
   std::size_t pos = 0;
+  // Where the statement being read begins, after its leading whitespace.
+  std::size_t statement_start = 0;
   // The number being converted, a view into text; quoted in range errors.
   std::string_view number;
   // The digits of a count or dimension, whitespace removed.
