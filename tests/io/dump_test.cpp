@@ -304,7 +304,7 @@ TEST(Dump, MalformedValuesRaiseWithTheVariableName) {
       {"x <- 1.7976931348623159e308",
        "data x value 1.7976931348623159e308 beyond numeric range"},
       {"x <- .", "data x value . beyond numeric range"},
-      {"x <- 1:-", "data x value  beyond int range"},
+      {"x <- 1:-", "data x expected a number, found the end of the input"},
       {"x <- -+-5", "data x value +-5 beyond numeric range"},
       {"x <- -+", "data x value + beyond numeric range"},
       {"x <- 0-5", "data x value 0-5 beyond numeric range"},
@@ -312,20 +312,22 @@ TEST(Dump, MalformedValuesRaiseWithTheVariableName) {
       {"x <- -2147483649", "data x value 2147483649 beyond int range"},
       {"x <- 99999999999999999999999",
        "data x value 99999999999999999999999 beyond int range"},
-      {"x <- TRUE", "data x value  beyond int range"},
-      {"x <- NA", "data x value  beyond int range"},
-      {"x <- inf", "data x value  beyond int range"},
-      {"x <- c(1, , 2)", "data x value  beyond int range"},
-      {"x <- c(", "data x value  beyond int range"},
-      {"x <- ", "data x value  beyond int range"},
-      {"x <-", "data x value  beyond int range"},
-      {"x <- integer(-1)", "data x value  beyond int range"},
+      {"x <- TRUE", "data x expected a number, found 'TRUE'"},
+      {"x <- NA", "data x expected a number, found 'NA'"},
+      {"x <- inf", "data x expected a number, found 'inf'"},
+      {"x <- c(1, , 2)", "data x expected a number, found ', 2)'"},
+      {"x <- c(", "data x expected a number, found the end of the input"},
+      {"x <- ", "data x expected a number, found the end of the input"},
+      {"x <-", "data x expected a number, found the end of the input"},
+      {"x <- integer(-1)",
+       "data x expected a non-negative integer, found '-1)'"},
       {"x <- integer(2147483648)", "data x value 2147483648 beyond int range"},
-      {"x <- structure(-1:1, .Dim = c(3))", "data x value  beyond int range"},
+      {"x <- structure(-1:1, .Dim = c(3))",
+       "data x expected a non-negative integer, found '-1:1, .Dim = c(3))'"},
       {"x <- structure(c(1, 2), .Dim = c(-2))",
-       "data x value  beyond array dimension range"},
+       "data x expected an array dimension, found '-2))'"},
       {"x <- structure(c(1, 2), .Dim = c())",
-       "data x value  beyond array dimension range"},
+       "data x expected an array dimension, found '))'"},
       {"x <- structure(c(1, 2), .Dim = c(18446744073709551616))",
        "data x value 18446744073709551616 beyond array dimension range"},
       {"x <- structure(c(1, 2), .Dim = c(2, 1 8446744073709551616L))",
@@ -333,6 +335,32 @@ TEST(Dump, MalformedValuesRaiseWithTheVariableName) {
       {"y <- 1\nx <- c(1, 2\n", "data x syntax error"},
   };
   for (const auto& c : table) EXPECT_EQ(read_error(c.text), c.message) << c.text;
+}
+
+// Where a number, count or dimension has no digits at all the message
+// shows what stands there instead (it used to read "value  beyond int
+// range", with nothing between the words).
+TEST(Dump, ValueWithoutDigitsShowsTheTextFound) {
+  const std::vector<error_case> table = {
+      {"x <- TRUE\ny <- 1", "data x expected a number, found 'TRUE'"},
+      {"x <- \"4\"", "data x expected a number, found '\"4\"'"},
+      {"x <- c(1, NA, 3)", "data x expected a number, found 'NA, 3)'"},
+      {"x <- c(1.5, FALSE)", "data x expected a number, found 'FALSE)'"},
+      {"x <- list(a = 1, b = 2)",
+       "data x expected a number, found 'list(a = 1, b = 2)'"},
+      {"x <- list(alpha = 1, beta = 2)",
+       "data x expected a number, found 'list(alpha = 1, beta...'"},
+      {"x <- \x01", "data x expected a number, found '\\x01'"},
+      {"x <- -  \n", "data x expected a number, found the end of the input"},
+      {"x <- integer(TRUE)",
+       "data x expected a non-negative integer, found 'TRUE)'"},
+      {"x <- double(n)", "data x expected a non-negative integer, found 'n)'"},
+      {"x <- structure(c(1), .Dim = c(NA))",
+       "data x expected an array dimension, found 'NA))'"},
+      {"x <- structure(c(1), .Dim = 1:L)",
+       "data x expected an array dimension, found 'L)'"},
+  };
+  for (const auto& c : table) EXPECT_EQ(c.message, read_error(c.text)) << c.text;
 }
 
 TEST(Dump, StructureValueCountMustMatchItsDims) {
@@ -367,8 +395,10 @@ TEST(Dump, StructureOfAMalformedBareNumber) {
       {"x <- structure(1e400, .Dim = c(1))", "data x syntax error"},
       {"x <- structure(5 6, .Dim = c(1))",
        "data x structure has value count 0, but its dims (1) need 1"},
-      {"x <- structure(-5:1, .Dim = c(7))", "data x value  beyond int range"},
-      {"x <- structure(., .Dim = c(1))", "data x value  beyond int range"},
+      {"x <- structure(-5:1, .Dim = c(7))",
+       "data x expected a non-negative integer, found '-5:1, .Dim = c(7))'"},
+      {"x <- structure(., .Dim = c(1))",
+       "data x expected a non-negative integer, found '., .Dim = c(1))'"},
       {"x <- structure(2147483648, .Dim = c(1))",
        "data x value 2147483648 beyond int range"},
       {"x <- structure(5, 6, .Dim = c(1))", "data x syntax error"},

@@ -204,15 +204,19 @@ std::size_t dump_reader::stop_line() const {
 }
 
 std::string dump_reader::stop_text() const {
-  constexpr std::size_t max_shown = 60;
-  std::size_t end = text.find('\n', statement_start);
+  return shown_text(statement_start, 60);
+}
+
+std::string dump_reader::shown_text(std::size_t begin,
+                                    std::size_t max_shown) const {
+  std::size_t end = text.find('\n', begin);
   if (end == std::string::npos) end = text.size();
-  while (end > statement_start && is_space(text[end - 1])) --end;
-  const bool cut = end - statement_start > max_shown;
-  if (cut) end = statement_start + max_shown;
+  while (end > begin && is_space(text[end - 1])) --end;
+  const bool cut = end - begin > max_shown;
+  if (cut) end = begin + max_shown;
   static constexpr char hex_digits[] = "0123456789abcdef";
   std::string shown;
-  for (std::size_t i = statement_start; i < end; ++i) {
+  for (std::size_t i = begin; i < end; ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte < 0x20 || byte == 0x7f) {
       shown += "\\x";
@@ -224,6 +228,17 @@ std::string dump_reader::stop_text() const {
   }
   if (cut) shown += "...";
   return shown;
+}
+
+void dump_reader::throw_no_digits(const char* what) const {
+  std::string msg = "expected ";
+  msg += what;
+  msg += ", found ";
+  if (pos >= text.size())
+    msg += "the end of the input";
+  else
+    msg += "'" + shown_text(pos, 20) + "'";
+  throw std::invalid_argument(msg);
 }
 
 void dump_reader::scan_value() {
@@ -302,6 +317,8 @@ void dump_reader::scan_number() {
   for (; pos < text.size() && is_number_char(text[pos]); ++pos)
     if (!is_digit(text[pos])) is_real = true;
   number = std::string_view(text).substr(start, pos - start);
+  // TRUE, NA, "4", list(...): no number at all, rather than one too large.
+  if (number.empty()) throw_no_digits("a number");
   if (!is_real && stack_r.empty()) {
     stack_i.push_back(get_int(negative));
     if (pos < text.size() && (text[pos] == 'l' || text[pos] == 'L')) ++pos;
@@ -358,12 +375,12 @@ int dump_reader::scan_int() {
     else if (!is_space(c))
       break;
   }
+  if (token.empty()) throw_no_digits("a non-negative integer");
   std::uint64_t v = 0;
   for (const char c : token) {
     v = v * 10 + static_cast<std::uint64_t>(c - '0');
     if (v > 2147483647u) throw_range_error(token, "int range");
   }
-  if (token.empty()) throw_range_error(token, "int range");
   return static_cast<int>(v);
 }
 
@@ -376,11 +393,12 @@ std::uint64_t dump_reader::scan_dim() {
     else if (!is_space(c))
       break;
   }
+  if (token.empty()) throw_no_digits("an array dimension");
   if (pos < text.size() && (text[pos] == 'l' || text[pos] == 'L')) ++pos;
   std::uint64_t v = 0;
   const auto result =
       std::from_chars(token.data(), token.data() + token.size(), v);
-  if (token.empty() || result.ec != std::errc())
+  if (result.ec != std::errc())
     throw_range_error(token, "array dimension range");
   return v;
 }
