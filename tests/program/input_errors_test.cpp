@@ -3,6 +3,8 @@
 // sentences that replace bare library texts on bad input.
 #include "run_korvex.hpp"
 
+#include <support/address_space_cap.hpp>
+
 #include <gtest/gtest.h>
 
 #include <rapidjson/document.h>
@@ -174,6 +176,168 @@ TEST(program_input_errors, rdump_that_stops_early_warns) {
           << c.label << ": " << run.err;
     }
   }
+}
+
+// The draws of an earlier sampling run on the small example, as written.
+const std::string& fitted_draws() {
+  static const std::string csv = [] {
+    const auto run = run_korvex(
+        with_data({"sample", "num_samples=3", "num_warmup=20"},
+                  {"random", "seed=2"}),
+        with_small_data());
+    EXPECT_EQ(0, run.status) << run.err;
+    return run.files.at("output.csv");
+  }();
+  return csv;
+}
+
+// The fitted file with draw line `draw` (1 for the first) changed by edit,
+// which gets the line's fields.
+template <typename Edit>
+std::string edit_draw(std::size_t draw, Edit edit) {
+  std::string text;
+  std::size_t draws_seen = 0;
+  bool header_seen = false;
+  for (const std::string& line : lines_of(fitted_draws())) {
+    std::string out = line;
+    if (!line.empty() && line[0] != '#') {
+      if (!header_seen)
+        header_seen = true;
+      else if (++draws_seen == draw) {
+        std::vector<std::string> fields = korvex_test::fields_of(line);
+        edit(fields);
+        out.clear();
+        for (std::size_t j = 0; j < fields.size(); ++j)
+          out += (j > 0 ? "," : "") + fields[j];
+      }
+    }
+    text += out + "\n";
+  }
+  return text;
+}
+
+// A fitted or constrained-params file with a field that is no number used
+// to fail with the bare word "stold"; the message now names the draw's
+// row, the column and the text.
+TEST(program_input_errors, fitted_draws_without_a_number_name_the_field) {
+  const std::string draws = fitted_draws();
+  const std::string header = korvex_test::csv_lines(draws).at(0);
+  const std::string first_value
+      = korvex_test::fields_of(korvex_test::csv_lines(draws).at(1)).at(7);
+  struct field_case {
+    std::string label;
+    std::string csv;
+    std::string message;
+  };
+  const std::vector<field_case> cases = {
+      {"a text field",
+       edit_draw(2, [](std::vector<std::string>& f) { f[7] = "abc"; }),
+       "Error: no number in row 2, column 8 (beta_mu.1): 'abc'"},
+      {"a repeated header line",
+       edit_draw(2, [&](std::vector<std::string>& f) {
+         f = korvex_test::fields_of(header);
+       }),
+       "Error: no number in row 2, column 1 (lp__): 'lp__'"},
+      {"quoted fields",
+       edit_draw(1,
+                 [](std::vector<std::string>& f) {
+                   for (std::string& field : f) field = "\"" + field + "\"";
+                 }),
+       "Error: no number in row 1, column 1 (lp__): '\""
+           + korvex_test::fields_of(korvex_test::csv_lines(draws).at(1)).at(0)
+           + "\"'"},
+      {"a NUL byte",
+       edit_draw(1,
+                 [](std::vector<std::string>& f) {
+                   f[7] = std::string(1, '\0') + f[7];
+                 }),
+       "Error: no number in row 1, column 8 (beta_mu.1): '\\x00"
+           + first_value + "'"},
+  };
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& method :
+         {std::vector<std::string>{"generate_quantities",
+                                   "fitted_params=fit.csv"},
+          std::vector<std::string>{"log_prob", "constrained_params=fit.csv"}}) {
+      const auto run
+          = run_korvex(with_data(method), with_small_data({{"fit.csv", c.csv}}));
+      EXPECT_EQ(1, run.status) << c.label << " " << method[0];
+      EXPECT_EQ(c.message + "\n", run.err) << c.label << " " << method[0];
+    }
+  }
+}
+
+// An R-dump integer or count written as TRUE, "4", NA or list(...) used to
+// give "value  beyond int range" with nothing between the words.
+TEST(program_input_errors, rdump_value_without_digits_shows_the_text) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"nSubjects <- TRUE", "data nSubjects expected a number, found 'TRUE'"},
+      {"nSubjects <- \"4\"",
+       "data nSubjects expected a number, found '\"4\"'"},
+      {"nSubjects <- NA", "data nSubjects expected a number, found 'NA'"},
+      {"nSubjects <- list(4)",
+       "data nSubjects expected a number, found 'list(4)'"},
+      {"nSubjects <- integer(n)",
+       "data nSubjects expected a non-negative integer, found 'n)'"},
+  };
+  for (const auto& c : cases) {
+    const auto run = run_korvex({"sample", "data", "file=d.R"},
+                                {{"d.R", c.first + "\n"}});
+    EXPECT_EQ(1, run.status) << c.first;
+    EXPECT_EQ(std::string(rdump_deprecation) + c.second + "\n", run.err)
+        << c.first;
+  }
+}
+
+// Settings and inputs that ask for more memory than there is used to end
+// with the bare "std::bad_alloc". The runs are capped at 256 MB of address
+// space, so the requests fail at once on any machine.
+TEST(program_input_errors, memory_that_cannot_be_had_is_named) {
+  if (!velk_test::address_space_cap_works) GTEST_SKIP() << "sanitizer build";
+  const std::string history
+      = "Not enough memory for an L-BFGS history of 2147483647 updates "
+        "(history_size).\n";
+  struct memory_case {
+    std::vector<std::string> args;
+    std::string err_end;
+  };
+  const std::vector<memory_case> cases = {
+      {with_data({"optimize", "algorithm=lbfgs", "history_size=2147483647"}),
+       history},
+      {with_data({"pathfinder", "num_paths=1", "history_size=2147483647"}),
+       history},
+      {with_data({"pathfinder", "history_size=2147483647"}), history},
+      {with_data({"pathfinder", "num_paths=1", "num_draws=2147483647"},
+                 {"random", "seed=1"}),
+       "Not enough memory for 2147483647 Pathfinder draws (num_draws) of "
+       "218 values each.\n"},
+      {with_data({"generate_quantities", "fitted_params=fit.csv",
+                  "num_chains=2147483647"}),
+       "Not enough memory for the names of 2147483647 files, output_1.csv to "
+       "output_2147483647.csv.\n"},
+  };
+  for (const auto& c : cases) {
+    const auto run = run_korvex(c.args, with_small_data(), {},
+                                velk_test::test_address_space);
+    EXPECT_EQ(1, run.status) << c.args[0] << ": " << run.err;
+    ASSERT_GE(run.err.size(), c.err_end.size()) << run.err;
+    EXPECT_EQ(c.err_end, run.err.substr(run.err.size() - c.err_end.size()))
+        << run.err;
+  }
+
+  // 48 MB of JSON numbers take some 400 MB once read.
+  std::string big = "{\"x\": [0.5";
+  big.reserve(48u << 20);
+  while (big.size() < (48u << 20)) big += ",0.5";
+  big += "]}\n";
+  const auto run = run_korvex({"sample", "data", "file=big.json"},
+                              {{"big.json", big}}, {},
+                              velk_test::test_address_space);
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("Not enough memory to hold the data read from \"big.json\" (a "
+            "file of "
+                + std::to_string(big.size()) + " bytes).\n",
+            run.err);
 }
 
 }  // namespace

@@ -5,11 +5,15 @@
 #include <velk/io/dump.hpp>
 #include <velk/io/empty_var_context.hpp>
 #include <velk/json/json_data.hpp>
+#include <velk/math/err/allocation_error.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 namespace cmdvelk {
 
@@ -47,14 +51,30 @@ std::shared_ptr<velk::io::var_context> read_rdump(std::istream& in,
 // JSON members left unread: what a file holds beside its data.
 using skipped_members = std::vector<std::string>;
 
+[[noreturn]] void throw_no_memory_for(const std::string& file) {
+  std::error_code failed;
+  const auto bytes = std::filesystem::file_size(file, failed);
+  std::stringstream msg;
+  msg << "Not enough memory to hold the data read from \"" << file << "\"";
+  if (!failed) msg << " (a file of " << bytes << " bytes)";
+  msg << ".";
+  throw velk::math::allocation_error(msg.str());
+}
+
 // The file `file`, open as `in`, read by its suffix.
 std::shared_ptr<velk::io::var_context> read_context(
     std::istream& in, const std::string& file, const std::string& suffix,
     const skipped_members& skipped) {
-  if (suffix == ".json")
-    return std::make_shared<velk::json::json_data>(in, skipped);
-  if (suffix == ".R") return read_rdump(in, file);
-  throw_unsupported_suffix(suffix);
+  if (suffix != ".json" && suffix != ".R") throw_unsupported_suffix(suffix);
+  try {
+    if (suffix == ".json")
+      return std::make_shared<velk::json::json_data>(in, skipped);
+    return read_rdump(in, file);
+  } catch (const std::bad_alloc&) {
+    // Thrown from anywhere in the readers; the memory they held is free
+    // again once the message is built.
+    throw_no_memory_for(file);
+  }
 }
 
 std::shared_ptr<velk::io::var_context> read_file(
@@ -62,9 +82,9 @@ std::shared_ptr<velk::io::var_context> read_file(
   if (file.empty()) return std::make_shared<velk::io::empty_var_context>();
   std::ifstream in = file::safe_open(file);
   if (file::get_suffix(file) == ".json")
-    return std::make_shared<velk::json::json_data>(in, skipped);
+    return read_context(in, file, ".json", skipped);
   warn_rdump(file);
-  return read_rdump(in, file);
+  return read_context(in, file, ".R", skipped);
 }
 
 std::vector<std::shared_ptr<velk::io::var_context>> read_files(

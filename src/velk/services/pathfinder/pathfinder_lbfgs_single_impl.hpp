@@ -1,6 +1,7 @@
 #ifndef VELK_SERVICES_PATHFINDER_PATHFINDER_LBFGS_SINGLE_IMPL_HPP
 #define VELK_SERVICES_PATHFINDER_PATHFINDER_LBFGS_SINGLE_IMPL_HPP
 
+#include <velk/math/err/allocation_error.hpp>
 #include <velk/math/err/check_positive.hpp>
 #include <velk/optimization/bfgs_line_search.hpp>
 #include <velk/optimization/convergence_options.hpp>
@@ -29,6 +30,7 @@
 #include <exception>
 #include <iomanip>
 #include <limits>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -79,6 +81,25 @@ std::size_t objective_evaluations(const Optimizer& lbfgs) {
 
 inline path_result_t failed_path(std::size_t evaluations) {
   return path_result_t(70, Eigen::ArrayXd(), Eigen::MatrixXd(), evaluations);
+}
+
+// make(), which allocates one of the path's stores of history_size
+// entries; for lack of memory it raises the history's allocation_error.
+template <typename Make>
+auto allocate_history(int history_size, Make&& make) {
+  try {
+    return make();
+  } catch (const std::bad_alloc&) {
+    optimization::throw_history_allocation_error(history_size);
+  }
+}
+
+[[noreturn]] inline void throw_draws_allocation_error(int num_draws,
+                                                     Eigen::Index values) {
+  throw math::allocation_error(
+      "Not enough memory for " + std::to_string(num_draws)
+      + " Pathfinder draws (num_draws) of " + std::to_string(values)
+      + " values each.");
 }
 
 template <bool ReturnLpSamples, typename Model, typename DiagnosticWriter,
@@ -144,8 +165,11 @@ path_result_t run_single_path(
   parameter_writer(names);
 
   const std::size_t history_capacity = static_cast<std::size_t>(history_size);
-  boost::circular_buffer<Eigen::VectorXd> s_history(history_capacity);
-  boost::circular_buffer<Eigen::VectorXd> y_history(history_capacity);
+  using history_t = boost::circular_buffer<Eigen::VectorXd>;
+  history_t s_history = allocate_history(
+      history_size, [&] { return history_t(history_capacity); });
+  history_t y_history = allocate_history(
+      history_size, [&] { return history_t(history_capacity); });
   Eigen::VectorXd prev_point = lbfgs.current_x();
   // The objective gradient at x0: the negated log-density gradient that
   // the optimizer's construction evaluated.
@@ -168,8 +192,11 @@ path_result_t run_single_path(
   std::int64_t best_iteration = -1;
   std::size_t history_count = 0;
   std::size_t evaluation_total = objective_evaluations(lbfgs);
-  Eigen::MatrixXd y_matrix(n, static_cast<Eigen::Index>(history_capacity));
-  Eigen::MatrixXd s_matrix(n, static_cast<Eigen::Index>(history_capacity));
+  const auto history_matrix = [&] {
+    return Eigen::MatrixXd(n, static_cast<Eigen::Index>(history_capacity));
+  };
+  Eigen::MatrixXd y_matrix = allocate_history(history_size, history_matrix);
+  Eigen::MatrixXd s_matrix = allocate_history(history_size, history_matrix);
   const log_density_jacobian<Model> log_density_fn{model};
 
   auto log_optimizer_messages = [&] {
@@ -351,6 +378,8 @@ path_result_t run_single_path(
       output.resize(num_rows, elbo_draws + remaining);
       fill_output_columns(model, rng, best_estimate, elbo_draws, output, 0);
       fill_output_columns(model, rng, extra, remaining, output, elbo_draws);
+    } catch (const std::bad_alloc&) {
+      throw_draws_allocation_error(num_draws, num_rows);
     } catch (const std::domain_error& e) {
       logger.warn(path_prefix
                   + "Final sampling approximation failed with error: "
