@@ -1,5 +1,6 @@
 #include <velk/cmdline/get_var_context.hpp>
 #include <velk/io/empty_var_context.hpp>
+#include <velk/json/json_error.hpp>
 
 #include <cmdline/file_test_support.hpp>
 #include <cmdline/scratch_dir.hpp>
@@ -168,18 +169,6 @@ TEST(get_vec_var_context, per_chain_or_common_files) {
   }
 }
 
-// The text of the exception f raises (the JSON reader's json_error is no
-// std::invalid_argument), or "no exception".
-template <typename F>
-std::string error_of(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no exception";
-}
-
 // The file that save_metric writes is given back as metric_file: its
 // metric_type string is left unread there, and only there.
 TEST(get_metric_contexts, a_saved_metric_file_reads_back) {
@@ -201,15 +190,20 @@ TEST(get_metric_contexts, a_saved_metric_file_reads_back) {
   EXPECT_EQ((std::vector<double>{0.5, 2}), two[0]->vals_r("inv_metric"));
   EXPECT_EQ((std::vector<double>{3, 4}), two[1]->vals_r("inv_metric"));
 
+  // The JSON reader's error is a json_error, no std::invalid_argument.
+  using velk::json::json_error;
   const std::string refused
       = "Variable: metric_type, error: string values not allowed.";
-  EXPECT_EQ(refused, error_of([] { cmdvelk::get_var_context("m.json"); }));
-  EXPECT_EQ(refused,
-            error_of([] { cmdvelk::get_vec_var_context("m.json", 2, 1); }));
+  EXPECT_EQ(refused, message_of<json_error>(
+                         [] { cmdvelk::get_var_context("m.json"); }));
+  EXPECT_EQ(refused, message_of<json_error>([] {
+              cmdvelk::get_vec_var_context("m.json", 2, 1);
+            }));
   // Another string is still refused in a metric file.
   scratch_dir::write("bad.json", "{\"inv_metric\": [1], \"note\": \"x\"}");
   EXPECT_EQ("Variable: note, error: string values not allowed.",
-            error_of([] { cmdvelk::get_metric_contexts("bad.json", 1, 1); }));
+            message_of<json_error>(
+                [] { cmdvelk::get_metric_contexts("bad.json", 1, 1); }));
 }
 
 TEST(get_vec_var_context, shared_contexts_and_warnings) {

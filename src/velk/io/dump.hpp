@@ -28,8 +28,8 @@ class dump : public map_var_context {
   // statement, everything from there on left unread; 0 when the whole
   // input was read.
   std::size_t stop_line() const { return stop_line_; }
-  // The text found there, to the end of its line, in the form of
-  // dump_reader::stop_text; empty when the whole input was read.
+  // The text found there, to the end of its line, as
+  // dump_reader::stop_text gives it; empty when the whole input was read.
   const std::string& stop_text() const { return stop_text_; }
 
   void validate_dims(const std::string& stage, const std::string& name,

@@ -1,5 +1,7 @@
 #include <velk/io/dump_reader.hpp>
 
+#include <velk/io/shown_text.hpp>
+
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
@@ -204,30 +206,16 @@ std::size_t dump_reader::stop_line() const {
 }
 
 std::string dump_reader::stop_text() const {
-  return shown_text(statement_start, 60);
+  return line_from(statement_start, 60);
 }
 
-std::string dump_reader::shown_text(std::size_t begin,
-                                    std::size_t max_shown) const {
+std::string dump_reader::line_from(std::size_t begin,
+                                   std::size_t max_shown) const {
   std::size_t end = text.find('\n', begin);
   if (end == std::string::npos) end = text.size();
   while (end > begin && is_space(text[end - 1])) --end;
-  const bool cut = end - begin > max_shown;
-  if (cut) end = begin + max_shown;
-  static constexpr char hex_digits[] = "0123456789abcdef";
-  std::string shown;
-  for (std::size_t i = begin; i < end; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte == 0x7f) {
-      shown += "\\x";
-      shown += hex_digits[byte >> 4];
-      shown += hex_digits[byte & 0xF];
-    } else {
-      shown += text[i];
-    }
-  }
-  if (cut) shown += "...";
-  return shown;
+  return shown_text(std::string_view(text).substr(begin, end - begin),
+                    max_shown);
 }
 
 void dump_reader::throw_no_digits(const char* what) const {
@@ -237,7 +225,7 @@ void dump_reader::throw_no_digits(const char* what) const {
   if (pos >= text.size())
     msg += "the end of the input";
   else
-    msg += "'" + shown_text(pos, 20) + "'";
+    msg += "'" + line_from(pos, 20) + "'";
   throw std::invalid_argument(msg);
 }
 

@@ -32,8 +32,8 @@ class dump_reader {
   // Once next() has returned false: the 1-based line on which the text that
   // is not a statement begins, or 0 when only whitespace was left.
   std::size_t stop_line() const;
-  // That text, to the end of its line, in the form of shown_text with at
-  // most 60 characters.
+  // That text, to the end of its line, trailing whitespace dropped, as
+  // shown_text quotes it with at most 60 characters.
   std::string stop_text() const;
 
   // The statement just read. The take_ functions hand over the values.
@@ -69,10 +69,9 @@ class dump_reader {
   // Raises "expected <what>, found '<text>'" for a value with no digits,
   // showing the text at pos (or "the end of the input").
   [[noreturn]] void throw_no_digits(const char* what) const;
-  // The text from `begin` to the end of its line, as messages show it:
-  // trailing whitespace dropped, cut after max_shown characters ("..."
-  // marks the cut), and bytes below 0x20 or 0x7f as \xNN.
-  std::string shown_text(std::size_t begin, std::size_t max_shown) const;
+  // The text from `begin` to the end of its line, trailing whitespace
+  // dropped, as shown_text quotes it.
+  std::string line_from(std::size_t begin, std::size_t max_shown) const;
   double get_double() const;
   void push_sequence(std::int64_t from, std::int64_t to);
   void ints_to_reals();

@@ -1,5 +1,7 @@
 #include <velk/io/velk_csv_reader.hpp>
 
+#include <velk/io/shown_text.hpp>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -9,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velk {
@@ -159,36 +162,23 @@ bool parse_field(const char* field, const char* line_end, double& value) {
 
 // A field that holds no number (a word, a quoted number, a repeated header
 // line, a NUL byte): its row among the draws, its column, the column's name
-// when the header has one, and its text, trimmed, cut after 40 characters,
-// with control bytes as \xNN.
+// when the header has one, and its text, trimmed, as shown_text quotes it.
 [[noreturn]] void throw_no_number(std::size_t row, std::size_t column,
                                   const std::vector<std::string>& names,
                                   const char* field, const char* line_end) {
-  constexpr std::size_t max_shown = 40;
   const char* end = static_cast<const char*>(
       std::memchr(field, ',', static_cast<std::size_t>(line_end - field)));
   if (end == nullptr) end = line_end;
   while (field < end && is_space(*field)) ++field;
   while (end > field && is_space(end[-1])) --end;
-  const bool cut = static_cast<std::size_t>(end - field) > max_shown;
-  if (cut) end = field + max_shown;
-  static constexpr char hex_digits[] = "0123456789abcdef";
-  std::string shown;
-  for (const char* c = field; c < end; ++c) {
-    const auto byte = static_cast<unsigned char>(*c);
-    if (byte < 0x20 || byte == 0x7f) {
-      shown += "\\x";
-      shown += hex_digits[byte >> 4];
-      shown += hex_digits[byte & 0xF];
-    } else {
-      shown += *c;
-    }
-  }
-  if (cut) shown += "...";
   std::stringstream msg;
   msg << "Error: no number in row " << row << ", column " << column;
   if (column <= names.size()) msg << " (" << names[column - 1] << ")";
-  msg << ": '" << shown << "'";
+  msg << ": '"
+      << shown_text(std::string_view(field,
+                                     static_cast<std::size_t>(end - field)),
+                    40)
+      << "'";
   throw std::invalid_argument(msg.str());
 }
 
