@@ -5,6 +5,8 @@
 
 #include <exception>
 #include <iostream>
+#include <new>
+#include <typeinfo>
 
 int main(int argc, char* argv[]) {
   // Links the tape observer, which made the tape before main began.
@@ -13,7 +15,12 @@ int main(int argc, char* argv[]) {
     return cmdvelk::command(argc, const_cast<const char**>(argv)) == 0 ? 0
                                                                        : 1;
   } catch (const std::exception& e) {
-    std::cerr << e.what() << std::endl;
+    // The library's bare text for memory that ran out where no setting or
+    // input names the request; the derived forms carry their own sentence.
+    if (typeid(e) == typeid(std::bad_alloc))
+      std::cerr << "Not enough memory to go on with the run." << std::endl;
+    else
+      std::cerr << e.what() << std::endl;
     return 1;
   }
 }

@@ -310,6 +310,50 @@ TEST(json_writer, doubles_follow_the_precision_of_the_stream) {
             f.str());
 }
 
+// A record of settings writes each double in its shortest exact form,
+// whatever the stream's precision; the non-finite tokens stay.
+TEST(json_writer, shortest_doubles_ignore_the_precision_of_the_stream) {
+  struct shortest_case {
+    double value;
+    const char* text;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<shortest_case> cases = {
+      {0.85, "0.85"},
+      {0.0123456789, "0.0123456789"},
+      {10, "10"},
+      {1.0 / 3, "0.3333333333333333"},
+      {1e-12, "1e-12"},
+      {1e22, "1e+22"},
+      {123456789.125, "123456789.125"},
+      {-2.5e-7, "-2.5e-07"},
+      {5e-324, "5e-324"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+      {-2.2250738585072014e-308, "-2.2250738585072014e-308"},
+      {inf, "Inf"},
+      {-inf, "-Inf"},
+      {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+  };
+  for (const shortest_case& c : cases) {
+    json_fixture f;
+    *f.text << std::setprecision(1);
+    f.writer.write_shortest_doubles();
+    f.writer.write_value(c.value);
+    EXPECT_EQ(c.text, f.str()) << c.text;
+  }
+  // Lists and matrices too, and a moved writer keeps the form.
+  json_fixture f;
+  *f.text << std::setprecision(1);
+  f.writer.write_shortest_doubles();
+  stream_json moved(std::move(f.writer));
+  moved.begin_record();
+  moved.write("v", std::vector<double>{0.25, 0.3});
+  moved.write("m", Eigen::MatrixXd::Constant(1, 1, 0.123).eval());
+  moved.end_record();
+  EXPECT_EQ("\n{\n  \"v\" : [ 0.25, 0.3 ],\n  \"m\" : [ [ 0.123 ] ]\n}\n",
+            f.str());
+}
+
 TEST(json_writer, never_flushes) {
   auto* buffer = new velk_test::counting_buffer;
   std::unique_ptr<velk_test::counting_buffer> owned_buffer(buffer);

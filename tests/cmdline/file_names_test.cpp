@@ -1,5 +1,7 @@
 #include <velk/cmdline/file_names.hpp>
 
+#include <support/address_space_cap.hpp>
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -117,6 +119,24 @@ TEST(file_names, per_chain_input_names) {
     EXPECT_EQ(c.names,
               make_input_filenames(c.stem, c.suffix, c.count, c.first_id))
         << c.stem << c.suffix << " x" << c.count;
+}
+
+// num_chains=2147483647 used to end in a bare "std::bad_alloc" while the
+// output names were made.
+TEST(file_names, more_names_than_memory_holds_are_named) {
+  if (!velk_test::address_space_cap_works) GTEST_SKIP() << "sanitizer build";
+  velk_test::expect_allocation_error(
+      [] { make_filenames("out/run.csv", "", ".csv", 2147483647u, 1); },
+      "Not enough memory for the names of 2147483647 files, out/run_1.csv to "
+      "out/run_2147483647.csv.");
+  velk_test::expect_allocation_error(
+      [] { make_filenames("fit", "_metric", ".json", 4294967295u, 2); },
+      "Not enough memory for the names of 4294967295 files, "
+      "fit_metric_2.json to fit_metric_0.json.");
+  velk_test::expect_allocation_error(
+      [] { make_input_filenames("inits", ".json", 2147483647u, 1); },
+      "Not enough memory for the names of 2147483647 files, inits_1.json to "
+      "inits_2147483647.json.");
 }
 
 TEST(file_names, similar_names_end_with_each_other_at_a_path_boundary) {

@@ -10,13 +10,13 @@
 
 namespace velk_test {
 
-// The message of the std::invalid_argument that f raises, or
-// "no exception".
-template <typename F>
+// The message of the std::invalid_argument (or the other Error) that f
+// raises, or "no exception".
+template <typename Error = std::invalid_argument, typename F>
 std::string message_of(F&& f) {
   try {
     f();
-  } catch (const std::invalid_argument& e) {
+  } catch (const Error& e) {
     return e.what();
   }
   return "no exception";

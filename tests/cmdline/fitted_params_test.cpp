@@ -113,7 +113,8 @@ TEST(parse_velk_csv, refuses_files_that_do_not_fit_the_model) {
       {"", "Error reading fitted param names from sample csv file \"fit.csv\"\n"},
       {toy_header + draw + "-5,0.9,0.8,2,3,0,6,0.5,1.5,0,1,2,-0.5\n",
        "Error: expected 14 columns, but found 13 instead for row 2"},
-      {toy_header + "-5,0.9,0.8,2,3,0,6,abc,1.5,0,1,2,-0.5,2.5\n", "stold"},
+      {toy_header + "-5,0.9,0.8,2,3,0,6,abc,1.5,0,1,2,-0.5,2.5\n",
+       "Error: no number in row 1, column 8 (mu.1): 'abc'"},
       {"lp__,accept_stat__,sigma.1,mu.1,theta.1.1,theta.2.1,theta.1.2,"
        "theta.2.2\n"
            + draw,

@@ -1,5 +1,6 @@
 #include <velk/cmdline/get_var_context.hpp>
 #include <velk/io/empty_var_context.hpp>
+#include <velk/json/json_error.hpp>
 
 #include <cmdline/file_test_support.hpp>
 #include <cmdline/scratch_dir.hpp>
@@ -54,6 +55,48 @@ TEST(get_var_context, reader_by_suffix) {
     EXPECT_EQ(1.5, value_of(*context)) << c.file;
     EXPECT_EQ(c.warns ? rdump_warning(c.file) : "", err.str()) << c.file;
   }
+}
+
+std::string stop_warning(const std::string& file, const std::string& where) {
+  return "Warning: file '" + file
+         + "' holds text that is not an assignment at line " + where
+         + "'.\n\tReading stopped there; the rest of the file is ignored.\n";
+}
+
+// An R-dump file read only up to text that is not an assignment says so,
+// naming the file, the line and the text; the statements before it stand.
+TEST(get_var_context, rdump_that_stops_early_is_warned) {
+  struct stop_case {
+    std::string content;
+    double x;
+    std::string where;  // empty: read to the end
+  };
+  const std::vector<stop_case> cases = {
+      {"x <- 1.5\n", 1.5, ""},
+      {"x <- 1.5\n# corrected\nx <- 3\n", 1.5, "2: '# corrected"},
+      {"x <- 1.5; y <- 2", 1.5, "1: '; y <- 2"},
+      {"# x\nx <- 2\n", -1, "1: '# x"},
+  };
+  for (const auto& c : cases) {
+    scratch_dir dir;
+    scratch_dir::write("data.R", c.content);
+    captured_cerr err;
+    const auto context = cmdvelk::get_var_context("data.R");
+    EXPECT_EQ(c.x, value_of(*context)) << c.content;
+    EXPECT_EQ(rdump_warning("data.R")
+                  + (c.where.empty() ? "" : stop_warning("data.R", c.where)),
+              err.str())
+        << c.content;
+  }
+  // With several chains the warning names the chain's own file.
+  scratch_dir dir;
+  scratch_dir::write("inits_1.R", "x <- 1\n");
+  scratch_dir::write("inits_2.R", "x <- 2\nx = 5\n");
+  captured_cerr err;
+  const auto contexts = cmdvelk::get_vec_var_context("inits.R", 2, 1);
+  EXPECT_EQ(2, value_of(*contexts[1]));
+  EXPECT_EQ(rdump_warning("inits.R") + stop_warning("inits_2.R", "2: 'x = 5"),
+            err.str());
 }
 
 TEST(get_var_context, empty_name_and_missing_file) {
@@ -124,6 +167,43 @@ TEST(get_vec_var_context, per_chain_or_common_files) {
     for (std::size_t i = 0; i < contexts.size(); ++i)
       EXPECT_EQ(c.values[i], value_of(*contexts[i])) << c.what << " " << i;
   }
+}
+
+// The file that save_metric writes is given back as metric_file: its
+// metric_type string is left unread there, and only there.
+TEST(get_metric_contexts, a_saved_metric_file_reads_back) {
+  scratch_dir dir;
+  const std::string saved
+      = "\n{\n  \"stepsize\" : 0.75,\n  \"metric_type\" : \"diag_e\",\n"
+        "  \"inv_metric\" : [ 0.5, 2 ]\n}\n";
+  scratch_dir::write("m.json", saved);
+  scratch_dir::write("m_1.json", saved);
+  scratch_dir::write("m_2.json", "{\"inv_metric\": [3, 4]}");
+  const auto one = cmdvelk::get_metric_contexts("m.json", 1, 1);
+  ASSERT_EQ(1u, one.size());
+  EXPECT_EQ((std::vector<double>{0.5, 2}), one[0]->vals_r("inv_metric"));
+  EXPECT_EQ(std::vector<double>{0.75}, one[0]->vals_r("stepsize"));
+  EXPECT_FALSE(one[0]->contains_r("metric_type"));
+
+  const auto two = cmdvelk::get_metric_contexts("m.json", 2, 1);
+  ASSERT_EQ(2u, two.size());
+  EXPECT_EQ((std::vector<double>{0.5, 2}), two[0]->vals_r("inv_metric"));
+  EXPECT_EQ((std::vector<double>{3, 4}), two[1]->vals_r("inv_metric"));
+
+  // The JSON reader's error is a json_error, no std::invalid_argument.
+  using velk::json::json_error;
+  const std::string refused
+      = "Variable: metric_type, error: string values not allowed.";
+  EXPECT_EQ(refused, message_of<json_error>(
+                         [] { cmdvelk::get_var_context("m.json"); }));
+  EXPECT_EQ(refused, message_of<json_error>([] {
+              cmdvelk::get_vec_var_context("m.json", 2, 1);
+            }));
+  // Another string is still refused in a metric file.
+  scratch_dir::write("bad.json", "{\"inv_metric\": [1], \"note\": \"x\"}");
+  EXPECT_EQ("Variable: note, error: string values not allowed.",
+            message_of<json_error>(
+                [] { cmdvelk::get_metric_contexts("bad.json", 1, 1); }));
 }
 
 TEST(get_vec_var_context, shared_contexts_and_warnings) {

@@ -12,8 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <velk/json/json_handler.hpp>
+#include <velk/json/rapidjson_parse_impl.hpp>
+
 #include <rapidjson/document.h>
 
+#include <cstdint>
+#include <iomanip>
+#include <limits>
+#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -184,6 +191,106 @@ TEST(write_config, user_strings_stay_valid_json) {
     EXPECT_EQ(text, d["data"]["file"].GetString());
     EXPECT_EQ(text, d["init"].GetString());
     EXPECT_EQ(text, d["output"]["file"].GetString());
+  }
+}
+
+// Every number of a record of nested objects, as a double, by its dotted
+// path ("method.sample.adapt.delta").
+class number_reader final : public velk::json::json_handler {
+ public:
+  std::map<std::string, double> numbers;
+
+  void start_text() override {}
+  void end_text() override {}
+  void start_array() override {}
+  void end_array() override {}
+  void start_object() override {
+    if (depth++ > 0) scope.push_back(pending);
+  }
+  void end_object() override {
+    if (--depth > 0) scope.pop_back();
+  }
+  void null() override {}
+  void boolean(bool) override {}
+  void number_double(double x) override { numbers[path()] = x; }
+  void number_int(int n) override { numbers[path()] = n; }
+  void number_unsigned_int(unsigned n) override { numbers[path()] = n; }
+  void number_int64(std::int64_t n) override {
+    numbers[path()] = static_cast<double>(n);
+  }
+  void number_unsigned_int64(std::uint64_t n) override {
+    numbers[path()] = static_cast<double>(n);
+  }
+  void string(const std::string&) override {}
+  void key(const std::string& k) override { pending = k; }
+
+ private:
+  std::string path() const {
+    std::string p;
+    for (const std::string& s : scope) p += s + ".";
+    return p + pending;
+  }
+  std::vector<std::string> scope;
+  std::string pending;
+  int depth = 0;
+};
+
+// The configuration file is written at the run's sig_figs; its doubles must
+// still read back as the settings that ran, not rounded to one digit.
+TEST(write_config, configuration_record_gives_back_each_double_setting) {
+  struct setting_case {
+    std::vector<std::string> words;
+    std::string path;
+    double value;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<setting_case> cases = {
+      {{"sample", "adapt", "delta=0.85"}, "method.sample.adapt.delta", 0.85},
+      {{"sample", "adapt", "gamma=0.0123"}, "method.sample.adapt.gamma",
+       0.0123},
+      {{"sample", "adapt", "kappa=0.7777777777777777"},
+       "method.sample.adapt.kappa", 0.7777777777777777},
+      {{"sample"}, "method.sample.adapt.t0", 10},
+      {{"sample", "adapt", "delta=0.99999999999999989"},
+       "method.sample.adapt.delta", 0.99999999999999989},
+      {{"sample", "algorithm=hmc", "stepsize=0.0123456789"},
+       "method.sample.algorithm.hmc.stepsize", 0.0123456789},
+      {{"sample", "algorithm=hmc", "stepsize=0.333", "stepsize_jitter=0.1"},
+       "method.sample.algorithm.hmc.stepsize_jitter", 0.1},
+      {{"sample", "algorithm=hmc", "engine=static"},
+       "method.sample.algorithm.hmc.engine.static.int_time", 6.28318530717959},
+      {{"optimize", "algorithm=lbfgs", "tol_obj=1e-300"},
+       "method.optimize.algorithm.lbfgs.tol_obj", 1e-300},
+      {{"optimize", "algorithm=lbfgs", "init_alpha=2.2250738585072014e-308"},
+       "method.optimize.algorithm.lbfgs.init_alpha", 2.2250738585072014e-308},
+      {{"optimize", "algorithm=bfgs", "tol_rel_grad=123456789012345678"},
+       "method.optimize.algorithm.bfgs.tol_rel_grad", 123456789012345678.0},
+      {{"optimize", "algorithm=bfgs", "tol_rel_obj=1.7976931348623157e308"},
+       "method.optimize.algorithm.bfgs.tol_rel_obj",
+       1.7976931348623157e308},
+      {{"optimize", "algorithm=bfgs", "tol_grad=inf"},
+       "method.optimize.algorithm.bfgs.tol_grad", inf},
+      {{"variational", "eta=0.30000000000000004"}, "method.variational.eta",
+       0.30000000000000004},
+      {{"diagnose", "test=gradient", "epsilon=2.5e-7"},
+       "method.diagnose.test.gradient.epsilon", 2.5e-7},
+  };
+  for (const setting_case& c : cases) {
+    velk_test::parsed_tree t;
+    ASSERT_EQ(0, t.parse(c.words).code) << c.path;
+    auto stream = std::make_unique<std::ostringstream>();
+    std::ostringstream& text = *stream;
+    text << std::setprecision(1);
+    velk::callbacks::json_writer<std::ostringstream> w(std::move(stream));
+    w.write_shortest_doubles();
+    cmdvelk::write_config(w, t.parser, toy_model({1.0}));
+
+    number_reader record;
+    std::istringstream in(text.str());
+    velk::json::rapidjson_parse(in, record);
+    const auto found = record.numbers.find(c.path);
+    ASSERT_NE(record.numbers.end(), found) << c.path << " in\n" << text.str();
+    EXPECT_EQ(c.value, found->second) << c.path;
   }
 }
 

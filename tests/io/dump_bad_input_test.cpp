@@ -128,13 +128,17 @@ bool reference(const std::string& text, bool& is_int, double& value,
   } else if (!rest.empty() && rest[0] == '+') {
     rest.erase(0, 1);
   }
+  if (rest.empty()) {
+    message = "data x expected a number, found the end of the input";
+    return false;
+  }
   is_int = rest.find_first_not_of("0123456789") == std::string::npos;
   if (is_int) {
     const long long limit = negative ? 2147483648LL : 2147483647LL;
     const std::size_t first = rest.find_first_not_of('0');
     const std::string significant =
         first == std::string::npos ? "0" : rest.substr(first);
-    if (rest.empty() || significant.size() > 10 ||
+    if (significant.size() > 10 ||
         std::stoll(significant) > limit) {
       message = "data x value " + rest + " beyond int range";
       return false;

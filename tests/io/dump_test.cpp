@@ -232,6 +232,45 @@ TEST(Dump, StopsSilentlyAtTextThatIsNotAStatement) {
   }
 }
 
+// Where reading stopped, for the driver's warning: the line of the first
+// text that is not a statement and that text to the end of its line.
+TEST(Dump, TellsWhereReadingStopped) {
+  struct where_case {
+    std::string text;
+    std::vector<std::string> names;
+    std::size_t line;
+    std::string shown;
+  };
+  const std::vector<where_case> table = {
+      {"", {}, 0, ""},
+      {"x <- 1\n  \t\r\n", {"x"}, 0, ""},
+      {"x <- 1\n# corrected\nx <- 3\n", {"x"}, 2, "# corrected"},
+      {"# first line\nN <- 4", {}, 1, "# first line"},
+      {"a <- 1; b <- 2", {"a"}, 1, "; b <- 2"},
+      {"a <- 1\n\n\n  x = 1  \r\n", {"a"}, 4, "x = 1"},
+      // A hexadecimal number reads as 0, then a statement named x4.
+      {"n <- 0x4\nm <- 1", {"n"}, 1, "x4"},
+      {"\"q <- 1", {}, 1, "\"q <- 1"},
+      {"x <- 1\r\ny <- 2\r\n5\r\n", {"x", "y"}, 3, "5"},
+      {std::string("x <- 1\n\x01\x7f\0z", 11), {"x"}, 2,
+       "\\x01\\x7f\\x00z"},
+      {"x <- 1\n" + std::string(60, '#') + "\n", {"x"}, 2,
+       std::string(60, '#')},
+      {"x <- 1\n" + std::string(61, '#') + "\n", {"x"}, 2,
+       std::string(60, '#') + "..."},
+      {"y <- c(1,\n2)\n% end", {"y"}, 3, "% end"},
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.text);
+    const dump context = read(c.text);
+    std::vector<std::string> names;
+    context.names_i(names);
+    EXPECT_EQ(c.names, names);
+    EXPECT_EQ(c.line, context.stop_line());
+    EXPECT_EQ(c.shown, context.stop_text());
+  }
+}
+
 struct error_case {
   const char* text;
   const char* message;
@@ -265,7 +304,7 @@ TEST(Dump, MalformedValuesRaiseWithTheVariableName) {
       {"x <- 1.7976931348623159e308",
        "data x value 1.7976931348623159e308 beyond numeric range"},
       {"x <- .", "data x value . beyond numeric range"},
-      {"x <- 1:-", "data x value  beyond int range"},
+      {"x <- 1:-", "data x expected a number, found the end of the input"},
       {"x <- -+-5", "data x value +-5 beyond numeric range"},
       {"x <- -+", "data x value + beyond numeric range"},
       {"x <- 0-5", "data x value 0-5 beyond numeric range"},
@@ -273,20 +312,22 @@ TEST(Dump, MalformedValuesRaiseWithTheVariableName) {
       {"x <- -2147483649", "data x value 2147483649 beyond int range"},
       {"x <- 99999999999999999999999",
        "data x value 99999999999999999999999 beyond int range"},
-      {"x <- TRUE", "data x value  beyond int range"},
-      {"x <- NA", "data x value  beyond int range"},
-      {"x <- inf", "data x value  beyond int range"},
-      {"x <- c(1, , 2)", "data x value  beyond int range"},
-      {"x <- c(", "data x value  beyond int range"},
-      {"x <- ", "data x value  beyond int range"},
-      {"x <-", "data x value  beyond int range"},
-      {"x <- integer(-1)", "data x value  beyond int range"},
+      {"x <- TRUE", "data x expected a number, found 'TRUE'"},
+      {"x <- NA", "data x expected a number, found 'NA'"},
+      {"x <- inf", "data x expected a number, found 'inf'"},
+      {"x <- c(1, , 2)", "data x expected a number, found ', 2)'"},
+      {"x <- c(", "data x expected a number, found the end of the input"},
+      {"x <- ", "data x expected a number, found the end of the input"},
+      {"x <-", "data x expected a number, found the end of the input"},
+      {"x <- integer(-1)",
+       "data x expected a non-negative integer, found '-1)'"},
       {"x <- integer(2147483648)", "data x value 2147483648 beyond int range"},
-      {"x <- structure(-1:1, .Dim = c(3))", "data x value  beyond int range"},
+      {"x <- structure(-1:1, .Dim = c(3))",
+       "data x expected a non-negative integer, found '-1:1, .Dim = c(3))'"},
       {"x <- structure(c(1, 2), .Dim = c(-2))",
-       "data x value  beyond array dimension range"},
+       "data x expected an array dimension, found '-2))'"},
       {"x <- structure(c(1, 2), .Dim = c())",
-       "data x value  beyond array dimension range"},
+       "data x expected an array dimension, found '))'"},
       {"x <- structure(c(1, 2), .Dim = c(18446744073709551616))",
        "data x value 18446744073709551616 beyond array dimension range"},
       {"x <- structure(c(1, 2), .Dim = c(2, 1 8446744073709551616L))",
@@ -294,6 +335,32 @@ TEST(Dump, MalformedValuesRaiseWithTheVariableName) {
       {"y <- 1\nx <- c(1, 2\n", "data x syntax error"},
   };
   for (const auto& c : table) EXPECT_EQ(read_error(c.text), c.message) << c.text;
+}
+
+// Where a number, count or dimension has no digits at all the message
+// shows what stands there instead (it used to read "value  beyond int
+// range", with nothing between the words).
+TEST(Dump, ValueWithoutDigitsShowsTheTextFound) {
+  const std::vector<error_case> table = {
+      {"x <- TRUE\ny <- 1", "data x expected a number, found 'TRUE'"},
+      {"x <- \"4\"", "data x expected a number, found '\"4\"'"},
+      {"x <- c(1, NA, 3)", "data x expected a number, found 'NA, 3)'"},
+      {"x <- c(1.5, FALSE)", "data x expected a number, found 'FALSE)'"},
+      {"x <- list(a = 1, b = 2)",
+       "data x expected a number, found 'list(a = 1, b = 2)'"},
+      {"x <- list(alpha = 1, beta = 2)",
+       "data x expected a number, found 'list(alpha = 1, beta...'"},
+      {"x <- \x01", "data x expected a number, found '\\x01'"},
+      {"x <- -  \n", "data x expected a number, found the end of the input"},
+      {"x <- integer(TRUE)",
+       "data x expected a non-negative integer, found 'TRUE)'"},
+      {"x <- double(n)", "data x expected a non-negative integer, found 'n)'"},
+      {"x <- structure(c(1), .Dim = c(NA))",
+       "data x expected an array dimension, found 'NA))'"},
+      {"x <- structure(c(1), .Dim = 1:L)",
+       "data x expected an array dimension, found 'L)'"},
+  };
+  for (const auto& c : table) EXPECT_EQ(c.message, read_error(c.text)) << c.text;
 }
 
 TEST(Dump, StructureValueCountMustMatchItsDims) {
@@ -328,8 +395,10 @@ TEST(Dump, StructureOfAMalformedBareNumber) {
       {"x <- structure(1e400, .Dim = c(1))", "data x syntax error"},
       {"x <- structure(5 6, .Dim = c(1))",
        "data x structure has value count 0, but its dims (1) need 1"},
-      {"x <- structure(-5:1, .Dim = c(7))", "data x value  beyond int range"},
-      {"x <- structure(., .Dim = c(1))", "data x value  beyond int range"},
+      {"x <- structure(-5:1, .Dim = c(7))",
+       "data x expected a non-negative integer, found '-5:1, .Dim = c(7))'"},
+      {"x <- structure(., .Dim = c(1))",
+       "data x expected a non-negative integer, found '., .Dim = c(1))'"},
       {"x <- structure(2147483648, .Dim = c(1))",
        "data x value 2147483648 beyond int range"},
       {"x <- structure(5, 6, .Dim = c(1))", "data x syntax error"},

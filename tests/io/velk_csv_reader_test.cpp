@@ -512,21 +512,37 @@ TEST(velk_csv_reader, draws_of_the_wrong_width) {
   }
 }
 
+// The message names the draw's row, the column (by name when the header
+// has one) and the text; it used to be the bare word "stold".
 TEST(velk_csv_reader, draw_fields_without_a_number) {
   const std::vector<failure_case> cases = {
-      {"word", "1,abc\n", "stold"},
-      {"empty field", "1,,3\n", "stold"},
+      {"word", "1,abc\n", "Error: no number in row 1, column 2 (b): 'abc'"},
+      {"empty field", "1,,3\n", "Error: no number in row 1, column 2 (b): ''"},
       // The next line's first number must not be taken for it.
-      {"empty last field", "1,2,\n3,4,5\n", "stold"},
-      {"blank field", "1, \t,3\n", "stold"},
-      {"a lone sign", "-,1\n", "stold"},
+      {"empty last field", "1,2,\n3,4,5\n",
+       "Error: no number in row 1, column 3 (c): ''"},
+      {"blank field", "1, \t,3\n",
+       "Error: no number in row 1, column 2 (b): ''"},
+      {"a lone sign", "-,1,2\n", "Error: no number in row 1, column 1 (a): '-'"},
+      {"a repeated header line", "1,2,3\n4,5,6\na,b,c\n",
+       "Error: no number in row 3, column 1 (a): 'a'"},
+      {"quoted numbers", "\"1.5\",\"2\",\"3\"\n",
+       "Error: no number in row 1, column 1 (a): '\"1.5\"'"},
+      {"a NUL byte", std::string("1,\0x,3\n", 7),
+       "Error: no number in row 1, column 2 (b): '\\x00x'"},
+      {"a column beyond the header", "1,2,3,4,x\n1,2,3,4,5\n",
+       "Error: no number in row 1, column 5: 'x'"},
+      {"a long text is cut", "1,2," + std::string(41, 'z') + "\n",
+       "Error: no number in row 1, column 3 (c): '" + std::string(40, 'z')
+           + "...'"},
   };
+  const std::vector<std::string> names = {"a", "b", "c", "d"};
   for (const auto& c : cases) {
     std::istringstream in(c.text);
     Eigen::MatrixXd samples;
     velk_csv_timing timing;
     try {
-      velk_csv_reader::read_samples(in, samples, timing);
+      velk_csv_reader::read_samples(in, samples, timing, names);
       ADD_FAILURE() << c.label << ": no exception";
     } catch (const std::invalid_argument& e) {
       EXPECT_EQ(c.message, e.what()) << c.label;

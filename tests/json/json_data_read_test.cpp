@@ -208,6 +208,52 @@ TEST(JsonDataRead, Tuples) {
   for (const auto& row : table) expect_context(row);
 }
 
+// A member named to be skipped is left out whatever it holds, at the top
+// level only; every other member reads as without the option.
+TEST(JsonDataRead, SkippedMembersAreLeftUnread) {
+  struct skip_case {
+    std::string label;
+    std::string json;
+    std::vector<std::string> skipped;
+    std::vector<std::string> names_r;
+    std::vector<std::string> names_i;
+  };
+  const std::vector<skip_case> table = {
+      {"a saved metric file",
+       R"({"stepsize" : 0.5, "metric_type" : "diag_e", "inv_metric" : [1, 2.5]})",
+       {"metric_type"}, {"inv_metric", "stepsize"}, {}},
+      {"whatever the member holds",
+       R"({"t": {"a": "x"}, "u": [[null]], "v": true, "w": 3})",
+       {"t", "u", "v"}, {}, {"w"}},
+      {"a tuple member of that name is still read",
+       R"({"t": {"metric_type": 2}})", {"metric_type"}, {}, {"t.metric_type"}},
+      {"a skipped name that the file lacks", R"({"x": 1})", {"metric_type"},
+       {}, {"x"}},
+  };
+  for (const auto& row : table) {
+    std::istringstream in(row.json);
+    const velk::json::json_data data(in, row.skipped);
+    std::vector<std::string> names_r, names_i;
+    data.names_r(names_r);
+    data.names_i(names_i);
+    EXPECT_EQ(row.names_r, names_r) << row.label;
+    EXPECT_EQ(row.names_i, names_i) << row.label;
+  }
+  // Without the option the same metric file is refused, and a skipped
+  // member's name is not taken for a variable defined twice.
+  std::istringstream plain(table[0].json);
+  try {
+    velk::json::json_data data(plain);
+    FAIL() << "string accepted";
+  } catch (const velk::json::json_error& e) {
+    EXPECT_STREQ("Variable: metric_type, error: string values not allowed.",
+                 e.what());
+  }
+  std::istringstream twice(R"({"m": "a", "m": "b", "x": 1})");
+  const velk::json::json_data data(twice, {"m"});
+  EXPECT_EQ(std::vector<int>{1}, data.vals_i("x"));
+}
+
 TEST(JsonDataRead, NestingUpToTheLimitIsRead) {
   // The root object and 999 arrays: 1000 levels.
   std::istringstream in("{\"a\": " + std::string(999, '[')

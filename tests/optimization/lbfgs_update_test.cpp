@@ -1,5 +1,7 @@
 #include "update_pairs.hpp"
 
+#include <support/address_space_cap.hpp>
+
 #include <velk/optimization/bfgs_update_hinv.hpp>
 #include <velk/optimization/lbfgs_update.hpp>
 
@@ -179,6 +181,23 @@ TEST(LBFGSUpdate, NegativeHistorySizeIsALengthError) {
   }
   LBFGSUpdate<> rule;
   EXPECT_THROW(rule.set_history_size(-3), std::length_error);
+}
+
+// A history too large for memory says so in a sentence instead of the
+// library's bare "std::bad_alloc".
+TEST(LBFGSUpdate, HistoryTooLargeForMemoryIsNamed) {
+  if (!velk_test::address_space_cap_works) GTEST_SKIP() << "sanitizer build";
+  const std::string message
+      = "Not enough memory for an L-BFGS history of 2147483647 updates "
+        "(history_size).";
+  velk_test::expect_allocation_error([] { LBFGSUpdate<> rule(2147483647); },
+                                     message);
+  velk_test::expect_allocation_error(
+      [] {
+        LBFGSUpdate<> rule;
+        rule.set_history_size(2147483647);
+      },
+      message);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,7 +34,8 @@ void write_file(const fs::path& path, const std::string& content) {
 // Runs the binary in `dir` with stdout and stderr sent to files; returns
 // the exit status.
 int spawn(const std::vector<std::string>& args, const fs::path& dir,
-          const fs::path& out, const fs::path& err) {
+          const fs::path& out, const fs::path& err,
+          std::size_t address_space) {
   std::vector<std::string> words{"korvex"};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -52,6 +54,10 @@ int spawn(const std::vector<std::string>& args, const fs::path& dir,
     ::dup2(in_fd, 0);
     ::dup2(out_fd, 1);
     ::dup2(err_fd, 2);
+    if (address_space > 0) {
+      const struct rlimit cap = {address_space, address_space};
+      if (::setrlimit(RLIMIT_AS, &cap) != 0) ::_exit(126);
+    }
     // The alarm survives exec: a hanging run is killed by SIGALRM.
     ::alarm(120);
     ::execv(KORVEX_BINARY, argv.data());
@@ -67,7 +73,8 @@ int spawn(const std::vector<std::string>& args, const fs::path& dir,
 }  // namespace
 
 run_result run_korvex(const std::vector<std::string>& args,
-                      const file_set& inputs, const file_set& links) {
+                      const file_set& inputs, const file_set& links,
+                      std::size_t address_space) {
   std::string pattern
       = (fs::path(::testing::TempDir()) / "korvex_run_XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr)
@@ -80,7 +87,8 @@ run_result run_korvex(const std::vector<std::string>& args,
     fs::create_symlink(link.second, dir / link.first);
 
   run_result result;
-  result.status = spawn(args, dir, base / "stdout", base / "stderr");
+  result.status
+      = spawn(args, dir, base / "stdout", base / "stderr", address_space);
   result.out = read_file(base / "stdout");
   result.err = read_file(base / "stderr");
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {

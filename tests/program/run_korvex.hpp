@@ -1,6 +1,7 @@
 #ifndef KORVEX_TESTS_PROGRAM_RUN_KORVEX_HPP
 #define KORVEX_TESTS_PROGRAM_RUN_KORVEX_HPP
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,9 +25,11 @@ struct run_result {
 // temporary directory holding only `inputs` (names may contain
 // directories) and the symbolic links `links` (name to target, such as
 // /dev/full), and removes the directory afterwards. A run that takes more
-// than two minutes is killed.
+// than two minutes is killed. A nonzero address_space caps the run's
+// address space at that many bytes (RLIMIT_AS), as ulimit -v does.
 run_result run_korvex(const std::vector<std::string>& args,
-                      const file_set& inputs = {}, const file_set& links = {});
+                      const file_set& inputs = {}, const file_set& links = {},
+                      std::size_t address_space = 0);
 
 // The file set {"small.data.json": the shipped small example}, plus
 // `more`; commands name the data as "data file=small.data.json".

@@ -5,6 +5,7 @@
 
 #include <Eigen/Core>
 
+#include <charconv>
 #include <cmath>
 #include <complex>
 #include <cstddef>
@@ -23,7 +24,9 @@ namespace callbacks {
 // A structured writer that prints one indented JSON object per stream.
 // Owns its stream, which may be null: then every operation does nothing.
 // Never flushes; the output is complete once the writer is destroyed.
-// Infinities and NaN are written as the bare tokens Inf, -Inf and NaN.
+// Infinities and NaN are written as the bare tokens Inf, -Inf and NaN; other
+// doubles at the stream's precision, or in their shortest exact form once
+// write_shortest_doubles() was called.
 template <typename Stream, typename Deleter = std::default_delete<Stream>>
 class json_writer : public structured_writer {
  public:
@@ -32,9 +35,11 @@ class json_writer : public structured_writer {
 
   // A moved writer starts afresh: only the stream changes hands.
   json_writer(json_writer&& other) noexcept
-      : output_stream(std::move(other.output_stream)) {}
+      : output_stream(std::move(other.output_stream)),
+        shortest_doubles(other.shortest_doubles) {}
   json_writer& operator=(json_writer&& other) noexcept {
     output_stream = std::move(other.output_stream);
+    shortest_doubles = other.shortest_doubles;
     member_written = false;
     record_depth = 0;
     return *this;
@@ -186,6 +191,11 @@ class json_writer : public structured_writer {
       write_quoted(std::string(value));
   }
 
+  // From now on every finite double is written in the shortest decimal form
+  // that reads back as the same double, whatever the stream's precision: a
+  // record of settings must give back the values that ran.
+  void write_shortest_doubles() { shortest_doubles = true; }
+
   // Whether a write to the owned stream has failed at any point since it
   // was opened (a full disk, a file that never opened). The stream is
   // flushed first, so output still in its buffer is tested too. A writer
@@ -220,6 +230,8 @@ class json_writer : public structured_writer {
       *output_stream << (x > 0 ? "Inf" : "-Inf");
     else if (std::isnan(x))
       *output_stream << "NaN";
+    else if (shortest_doubles)
+      write_shortest(x);
     else
       *output_stream << x;
   }
@@ -334,6 +346,13 @@ class json_writer : public structured_writer {
     for (int i = 0; i < record_depth; ++i) *output_stream << "  ";
   }
 
+  void write_shortest(double x) {
+    // 24 characters hold the longest shortest form, -2.2250738585072014e-308.
+    char text[32];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, x);
+    output_stream->write(text, end.ptr - text);
+  }
+
   void write_quoted(const std::string& text) {
     *output_stream << '"' << process_string(text) << '"';
   }
@@ -367,6 +386,7 @@ class json_writer : public structured_writer {
   }
 
   std::unique_ptr<Stream, Deleter> output_stream;
+  bool shortest_doubles = false;
   bool member_written = false;
   int record_depth = 0;
 };

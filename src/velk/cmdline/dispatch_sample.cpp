@@ -250,7 +250,7 @@ int run_sample(run_state& s) {
   const std::string metric_file = get_arg_val<std::string>(
       p, "method", "sample", "algorithm", "hmc", "metric_file");
   if (!metric_file.empty())
-    r.metric_contexts = get_vec_var_context(metric_file, s.num_chains, s.id);
+    r.metric_contexts = get_metric_contexts(metric_file, s.num_chains, s.id);
   r.stepsize = get_arg_val<double>(p, "method", "sample", "algorithm", "hmc",
                                    "stepsize");
   r.stepsize_jitter = get_arg_val<double>(p, "method", "sample", "algorithm",

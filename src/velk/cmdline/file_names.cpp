@@ -1,5 +1,8 @@
 #include <velk/cmdline/file_names.hpp>
 
+#include <velk/math/err/allocation_error.hpp>
+
+#include <new>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -15,6 +18,25 @@ bool blocks_suffix(char c) { return c == '\0' || c == '.' || c == '/'; }
 // other is exhausted too, or its next character to the left is a '/'.
 bool at_boundary(const std::string& other, long index) {
   return index < 0 || other[static_cast<std::size_t>(index)] == '/';
+}
+
+// The names of `count` files, name i made by name_of(i). A count beyond
+// what memory holds (num_chains=2147483647 asks for some 70 GB of names)
+// raises allocation_error naming the count and the first and last name.
+template <typename NameOf>
+std::vector<std::string> make_names(unsigned int count, NameOf name_of) {
+  std::vector<std::string> names;
+  try {
+    names.reserve(count);
+    for (unsigned int i = 0; i < count; ++i) names.push_back(name_of(i));
+  } catch (const std::bad_alloc&) {
+    std::vector<std::string>().swap(names);
+    std::stringstream msg;
+    msg << "Not enough memory for the names of " << count << " files, "
+        << name_of(0) << " to " << name_of(count - 1) << ".";
+    throw velk::math::allocation_error(msg.str());
+  }
+  return names;
 }
 
 }  // namespace
@@ -95,29 +117,21 @@ std::vector<std::string> make_filenames(const std::string& base,
   const std::string& own_suffix = stem_suffix.second;
   const std::string& used_suffix
       = (suffix == ".csv" && !own_suffix.empty()) ? own_suffix : suffix;
-  std::vector<std::string> names;
-  names.reserve(count);
-  for (unsigned int i = 0; i < count; ++i) {
+  return make_names(count, [&](unsigned int i) {
     std::string name = stem_suffix.first + tag;
     if (count > 1) name += "_" + std::to_string(first_id + i);
-    names.push_back(name + used_suffix);
-  }
-  return names;
+    return name + used_suffix;
+  });
 }
 
 std::vector<std::string> make_input_filenames(const std::string& stem,
                                               const std::string& suffix,
                                               unsigned int count,
                                               unsigned int first_id) {
-  std::vector<std::string> names;
-  names.reserve(count);
-  for (unsigned int i = 0; i < count; ++i) {
-    if (count == 1)
-      names.push_back(stem + suffix);
-    else
-      names.push_back(stem + "_" + std::to_string(first_id + i) + suffix);
-  }
-  return names;
+  return make_names(count, [&](unsigned int i) {
+    if (count == 1) return stem + suffix;
+    return stem + "_" + std::to_string(first_id + i) + suffix;
+  });
 }
 
 }  // namespace file

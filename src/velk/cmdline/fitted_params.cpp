@@ -59,7 +59,8 @@ void parse_velk_csv(const std::string& file,
   // Sized even when no draw follows, so that the parameter block of the
   // draws can always be taken.
   fitted.samples.resize(0, static_cast<Eigen::Index>(fitted.header.size()));
-  velk_csv_reader::read_samples(in, fitted.samples, fitted.timing);
+  velk_csv_reader::read_samples(in, fitted.samples, fitted.timing,
+                                fitted.header);
   in.close();
 
   col_offset = 0;

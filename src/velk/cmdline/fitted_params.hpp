@@ -34,8 +34,8 @@ std::vector<std::string> get_constrained_param_names(
 //   when no header line follows the comment block;
 // - the reader's "Error: expected <m> columns, but found <k> instead for
 //   row <r>" for a draw wider or narrower than the ones before it, or
-//   narrower than the parameter columns need, and "stold" for a field
-//   without a number;
+//   narrower than the parameter columns need, and its "Error: no number in
+//   row <r>, column <c> (<name>): '<text>'" for a field without a number;
 // - "Mismatch between model and fitted_parameters csv file \"<file>\"\n".
 void parse_velk_csv(const std::string& file,
                     const std::vector<std::string>& param_names,

@@ -26,6 +26,13 @@ std::shared_ptr<velk::io::var_context> get_var_context(
 std::vector<std::shared_ptr<velk::io::var_context>> get_vec_var_context(
     const std::string& file, unsigned int num_chains, unsigned int first_id);
 
+// The inverse-metric files of metric_file, read as get_vec_var_context
+// reads them, except that the "metric_type" member a saved metric file
+// (save_metric) holds beside "inv_metric" is left unread: such a file can
+// be given back. Data and initial-value files still refuse strings.
+std::vector<std::shared_ptr<velk::io::var_context>> get_metric_contexts(
+    const std::string& file, unsigned int num_chains, unsigned int first_id);
+
 // The per-chain names get_vec_var_context looks for with several chains:
 // the name cut at its last '.', "_<id>", and the suffix, which must be
 // ".json" or ".R" (std::invalid_argument otherwise): inits.json gives

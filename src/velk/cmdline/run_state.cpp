@@ -130,6 +130,8 @@ void run_state::write_config_file() {
   const std::string name
       = file::get_basename_suffix(output_file).first + "_config.json";
   json_file_writer config(file::safe_create(name, sig_figs));
+  // The record gives back the settings that ran, not sig_figs digits.
+  config.write_shortest_doubles();
   write_config(config, parser, model);
   check_written(config, name);
 }

@@ -15,6 +15,8 @@ dump::dump(std::istream& in) {
       vars_r[reader.name()] =
           real_entry(reader.take_real_values(), reader.take_dims());
   }
+  stop_line_ = reader.stop_line();
+  if (stop_line_ > 0) stop_text_ = reader.stop_text();
 }
 
 void dump::validate_dims(const std::string& stage, const std::string& name,

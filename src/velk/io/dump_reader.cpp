@@ -1,6 +1,10 @@
 #include <velk/io/dump_reader.hpp>
 
+#include <velk/io/shown_text.hpp>
+
+#include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
@@ -182,6 +186,8 @@ bool dump_reader::next() {
   stack_i.clear();
   stack_r.clear();
   var_dims.clear();
+  skip_ws();
+  statement_start = pos;
   if (!scan_name() || !scan_char('<') || !scan_char('-')) return false;
   try {
     scan_value();
@@ -189,6 +195,38 @@ bool dump_reader::next() {
     throw std::invalid_argument("data " + var_name + " " + e.what());
   }
   return true;
+}
+
+std::size_t dump_reader::stop_line() const {
+  if (statement_start >= text.size()) return 0;
+  const auto newlines = std::count(
+      text.begin(), text.begin() + static_cast<std::ptrdiff_t>(statement_start),
+      '\n');
+  return static_cast<std::size_t>(newlines) + 1;
+}
+
+std::string dump_reader::stop_text() const {
+  return line_from(statement_start, 60);
+}
+
+std::string dump_reader::line_from(std::size_t begin,
+                                   std::size_t max_shown) const {
+  std::size_t end = text.find('\n', begin);
+  if (end == std::string::npos) end = text.size();
+  while (end > begin && is_space(text[end - 1])) --end;
+  return shown_text(std::string_view(text).substr(begin, end - begin),
+                    max_shown);
+}
+
+void dump_reader::throw_no_digits(const char* what) const {
+  std::string msg = "expected ";
+  msg += what;
+  msg += ", found ";
+  if (pos >= text.size())
+    msg += "the end of the input";
+  else
+    msg += "'" + line_from(pos, 20) + "'";
+  throw std::invalid_argument(msg);
 }
 
 void dump_reader::scan_value() {
@@ -267,6 +305,8 @@ void dump_reader::scan_number() {
   for (; pos < text.size() && is_number_char(text[pos]); ++pos)
     if (!is_digit(text[pos])) is_real = true;
   number = std::string_view(text).substr(start, pos - start);
+  // TRUE, NA, "4", list(...): no number at all, rather than one too large.
+  if (number.empty()) throw_no_digits("a number");
   if (!is_real && stack_r.empty()) {
     stack_i.push_back(get_int(negative));
     if (pos < text.size() && (text[pos] == 'l' || text[pos] == 'L')) ++pos;
@@ -323,12 +363,12 @@ int dump_reader::scan_int() {
     else if (!is_space(c))
       break;
   }
+  if (token.empty()) throw_no_digits("a non-negative integer");
   std::uint64_t v = 0;
   for (const char c : token) {
     v = v * 10 + static_cast<std::uint64_t>(c - '0');
     if (v > 2147483647u) throw_range_error(token, "int range");
   }
-  if (token.empty()) throw_range_error(token, "int range");
   return static_cast<int>(v);
 }
 
@@ -341,11 +381,12 @@ std::uint64_t dump_reader::scan_dim() {
     else if (!is_space(c))
       break;
   }
+  if (token.empty()) throw_no_digits("an array dimension");
   if (pos < text.size() && (text[pos] == 'l' || text[pos] == 'L')) ++pos;
   std::uint64_t v = 0;
   const auto result =
       std::from_chars(token.data(), token.data() + token.size(), v);
-  if (token.empty() || result.ec != std::errc())
+  if (result.ec != std::errc())
     throw_range_error(token, "array dimension range");
   return v;
 }

@@ -29,6 +29,13 @@ class dump_reader {
   // A malformed value raises std::invalid_argument "data NAME <reason>".
   bool next();
 
+  // Once next() has returned false: the 1-based line on which the text that
+  // is not a statement begins, or 0 when only whitespace was left.
+  std::size_t stop_line() const;
+  // That text, to the end of its line, trailing whitespace dropped, as
+  // shown_text quotes it with at most 60 characters.
+  std::string stop_text() const;
+
   // The statement just read. The take_ functions hand over the values.
   const std::string& name() const { return var_name; }
   bool is_int() const { return stack_r.empty(); }
@@ -59,12 +66,20 @@ class dump_reader {
   int scan_int();
   std::uint64_t scan_dim();
   int get_int(bool negative) const;
+  // Raises "expected <what>, found '<text>'" for a value with no digits,
+  // showing the text at pos (or "the end of the input").
+  [[noreturn]] void throw_no_digits(const char* what) const;
+  // The text from `begin` to the end of its line, trailing whitespace
+  // dropped, as shown_text quotes it.
+  std::string line_from(std::size_t begin, std::size_t max_shown) const;
   double get_double() const;
   void push_sequence(std::int64_t from, std::int64_t to);
   void ints_to_reals();
 
   std::string text;
   std::size_t pos = 0;
+  // Where the statement being read begins, after its leading whitespace.
+  std::size_t statement_start = 0;
   // The number being converted, a view into text; quoted in range errors.
   std::string_view number;
   // The digits of a count or dimension, whitespace removed.

@@ -1,5 +1,7 @@
 #include <velk/io/velk_csv_reader.hpp>
 
+#include <velk/io/shown_text.hpp>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -9,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velk {
@@ -130,18 +133,19 @@ double to_double(long double x) {
 }
 
 // One field of a draw, with the conversion of std::stold: leading white
-// space skipped, text after the number ignored, no number an error. A value
-// out of range of long double is stored as NaN.
-double parse_field_slow(const char* field) {
+// space skipped, text after the number ignored. A value out of range of
+// long double is stored as NaN. False when the field holds no number.
+bool parse_field_slow(const char* field, double& value) {
   char* end = nullptr;
   const int saved_errno = errno;
   errno = 0;
   long double x = std::strtold(field, &end);
   const bool out_of_range = errno == ERANGE;
   errno = saved_errno;
-  if (end == field) throw std::invalid_argument("stold");
-  if (out_of_range) return std::numeric_limits<double>::quiet_NaN();
-  return to_double(x);
+  if (end == field) return false;
+  value = out_of_range ? std::numeric_limits<double>::quiet_NaN()
+                       : to_double(x);
+  return true;
 }
 
 // The same for a field that ends at a ',' or at line_end. The written form
@@ -149,12 +153,33 @@ double parse_field_slow(const char* field) {
 // directly to the nearest double, several times faster than through long
 // double; everything else (blanks, a sign '+', hexadecimal, trailing text,
 // values out of range) takes the general conversion.
-double parse_field(const char* field, const char* line_end) {
-  double x;
-  const auto result = std::from_chars(field, line_end, x);
+bool parse_field(const char* field, const char* line_end, double& value) {
+  const auto result = std::from_chars(field, line_end, value);
   if (result.ec == std::errc() && (result.ptr == line_end || *result.ptr == ','))
-    return x;
-  return parse_field_slow(field);
+    return true;
+  return parse_field_slow(field, value);
+}
+
+// A field that holds no number (a word, a quoted number, a repeated header
+// line, a NUL byte): its row among the draws, its column, the column's name
+// when the header has one, and its text, trimmed, as shown_text quotes it.
+[[noreturn]] void throw_no_number(std::size_t row, std::size_t column,
+                                  const std::vector<std::string>& names,
+                                  const char* field, const char* line_end) {
+  const char* end = static_cast<const char*>(
+      std::memchr(field, ',', static_cast<std::size_t>(line_end - field)));
+  if (end == nullptr) end = line_end;
+  while (field < end && is_space(*field)) ++field;
+  while (end > field && is_space(end[-1])) --end;
+  std::stringstream msg;
+  msg << "Error: no number in row " << row << ", column " << column;
+  if (column <= names.size()) msg << " (" << names[column - 1] << ")";
+  msg << ": '"
+      << shown_text(std::string_view(field,
+                                     static_cast<std::size_t>(end - field)),
+                    40)
+      << "'";
+  throw std::invalid_argument(msg.str());
 }
 
 [[noreturn]] void throw_width_mismatch(std::size_t expected,
@@ -252,7 +277,8 @@ void velk_csv_reader::read_adaptation(std::istream& in,
 
 void velk_csv_reader::read_samples(std::istream& in,
                                    Eigen::Matrix<double, -1, -1>& samples,
-                                   velk_csv_timing& timing) {
+                                   velk_csv_timing& timing,
+                                   const std::vector<std::string>& names) {
   timing.warmup = 0;
   timing.sampling = 0;
   if (in.peek() == '#' || !in.good()) return;
@@ -298,7 +324,8 @@ void velk_csv_reader::read_samples(std::istream& in,
                                                          : buffer.size())
                            - 1;
     for (std::size_t j = 0; j < expected_columns; ++j) {
-      samples(i, j) = parse_field(field, line_end);
+      if (!parse_field(field, line_end, samples(i, j)))
+        throw_no_number(i + 1, j + 1, names, field, line_end);
       if (j + 1 < expected_columns) {
         field = static_cast<const char*>(
                     std::memchr(field, ',', line_end - field))

@@ -30,10 +30,14 @@ class velk_csv_reader {
 
   // The rest of the file: draws and the elapsed-time comment lines.
   // Raises std::invalid_argument when a draw's width differs from the
-  // first draw's, or when a field holds no number.
+  // first draw's, or when a field holds no number:
+  //   Error: no number in row <r>, column <c> (<name>): '<text>'
+  // with the draw's number among the draws, the column's number, its name
+  // from `names` (left out when names has no such column) and the field.
   static void read_samples(std::istream& in,
                            Eigen::Matrix<double, -1, -1>& samples,
-                           velk_csv_timing& timing);
+                           velk_csv_timing& timing,
+                           const std::vector<std::string>& names = {});
 };
 
 }  // namespace io

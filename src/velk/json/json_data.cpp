@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace velk {
 namespace json {
@@ -32,8 +33,9 @@ bool has_zero_size(const std::vector<std::size_t>& dims) {
 
 }  // namespace
 
-json_data::json_data(std::istream& in) {
-  json_data_handler handler(vars_r, vars_i);
+json_data::json_data(std::istream& in,
+                     std::vector<std::string> skipped_members) {
+  json_data_handler handler(vars_r, vars_i, std::move(skipped_members));
   rapidjson_parse(in, handler);
 }
 

@@ -20,8 +20,12 @@ namespace json {
 class json_data : public velk::io::var_context {
  public:
   // Reads the document from the stream. A syntax or content error raises
-  // json_error and no context is made.
-  explicit json_data(std::istream& in);
+  // json_error and no context is made. Top-level members named in
+  // skipped_members are left out unread, as members whose names are no
+  // variable names are: a file that carries a description beside its
+  // data (the metric_type of a saved metric) can be read for the data.
+  explicit json_data(std::istream& in,
+                     std::vector<std::string> skipped_members = {});
 
   bool contains_r(const std::string& name) const override;
   std::vector<double> vals_r(const std::string& name) const override;

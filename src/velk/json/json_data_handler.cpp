@@ -6,8 +6,10 @@
 #include <boost/algorithm/string/split.hpp>
 #include <boost/regex.hpp>
 
+#include <algorithm>
 #include <climits>
 #include <limits>
+#include <utility>
 
 namespace velk {
 namespace json {
@@ -68,8 +70,12 @@ void reorder_to_column_major(std::vector<T>& values,
 
 }  // namespace
 
-json_data_handler::json_data_handler(vars_map_r& vars_r, vars_map_i& vars_i)
-    : vars_r(vars_r), vars_i(vars_i) {}
+json_data_handler::json_data_handler(
+    vars_map_r& vars_r, vars_map_i& vars_i,
+    std::vector<std::string> skipped_members)
+    : vars_r(vars_r),
+      vars_i(vars_i),
+      skipped_members(std::move(skipped_members)) {}
 
 bool json_data_handler::valid_varname(const std::string& name) {
   static const boost::regex pattern("[a-zA-Z][a-zA-Z0-9_]*",
@@ -158,7 +164,10 @@ void json_data_handler::key(const std::string& key) {
   array_start_r = 0;
   push_key(key);
   if (key_stack.size() == 1) {
-    skipping = !valid_varname(key);
+    skipping = !valid_varname(key)
+               || std::find(skipped_members.begin(), skipped_members.end(),
+                            key)
+                      != skipped_members.end();
     if (skipping) return;
     if (var_kinds.count(key))
       throw json_error("Attempt to redefine variable: " + key + ".");

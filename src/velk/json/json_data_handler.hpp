@@ -33,10 +33,12 @@ using vars_map_i =
 // members gather the values of all elements, element after element.
 //
 // Fills the two maps it is given (owned by the caller); one handler serves
-// one parse. Every error raises json_error.
+// one parse. Every error raises json_error. Top-level members named in
+// skipped_members are skipped as well, whatever they hold.
 class json_data_handler final : public json_handler {
  public:
-  json_data_handler(vars_map_r& vars_r, vars_map_i& vars_i);
+  json_data_handler(vars_map_r& vars_r, vars_map_i& vars_i,
+                    std::vector<std::string> skipped_members = {});
 
   void start_text() override;
   void end_text() override;
@@ -128,6 +130,7 @@ class json_data_handler final : public json_handler {
 
   vars_map_r& vars_r;
   vars_map_i& vars_i;
+  const std::vector<std::string> skipped_members;
   std::vector<std::string> key_stack;
   std::map<std::string, int> saved_kinds;
   std::map<std::string, int> var_kinds;

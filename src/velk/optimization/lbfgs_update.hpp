@@ -1,15 +1,28 @@
 #ifndef VELK_OPTIMIZATION_LBFGS_UPDATE_HPP
 #define VELK_OPTIMIZATION_LBFGS_UPDATE_HPP
 
+#include <velk/math/err/allocation_error.hpp>
+
 #include <Eigen/Core>
 #include <boost/circular_buffer.hpp>
 
 #include <cstddef>
+#include <new>
+#include <string>
 #include <tuple>
 #include <vector>
 
 namespace velk {
 namespace optimization {
+
+// Raised when the history of history_size pairs cannot be allocated: the
+// buffer is sized in full up front, so history_size=2147483647 asks for
+// tens of gigabytes before the first step.
+[[noreturn]] inline void throw_history_allocation_error(int history_size) {
+  throw math::allocation_error(
+      "Not enough memory for an L-BFGS history of "
+      + std::to_string(history_size) + " updates (history_size).");
+}
 
 // Limited-memory BFGS: the inverse Hessian H is held implicitly by the
 // newest (rho, y, s) pairs, rho = 1 / s.y, starting from gamma I with gamma
@@ -23,13 +36,19 @@ class LBFGSUpdate {
   using UpdateT = std::tuple<Scalar, VectorT, VectorT>;  // (rho, y, s)
 
   // A history of at least 1 pair; a negative size fails with the circular
-  // buffer's std::length_error.
-  explicit LBFGSUpdate(int history_size = 5)
-      : history(static_cast<std::size_t>(history_size)) {}
+  // buffer's std::length_error, one too large for memory with
+  // throw_history_allocation_error.
+  explicit LBFGSUpdate(int history_size = 5) {
+    set_history_size(history_size);
+  }
 
   // A smaller capacity keeps the newest pairs.
   void set_history_size(int history_size) {
-    history.rset_capacity(static_cast<std::size_t>(history_size));
+    try {
+      history.rset_capacity(static_cast<std::size_t>(history_size));
+    } catch (const std::bad_alloc&) {
+      throw_history_allocation_error(history_size);
+    }
   }
 
   // Folds in the step s and gradient change y; a reset first forgets every

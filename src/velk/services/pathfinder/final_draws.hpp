@@ -2,6 +2,7 @@
 #define VELK_SERVICES_PATHFINDER_FINAL_DRAWS_HPP
 
 #include <velk/callbacks/logger.hpp>
+#include <velk/math/err/allocation_error.hpp>
 #include <velk/services/pathfinder/elbo_est.hpp>
 #include <velk/services/pathfinder/est_approx_draws.hpp>
 #include <velk/services/pathfinder/taylor_approx.hpp>
@@ -11,6 +12,7 @@
 #include <Eigen/Core>
 
 #include <cstddef>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -36,6 +38,14 @@ void fill_output_columns(const Model& model, boost::random::mixmax& rng,
     model.write_array(rng, draw, values, true, true, nullptr);
     out.col(first + j).segment(2, num_values) = values.head(num_values);
   }
+}
+
+[[noreturn]] inline void throw_draws_allocation_error(int num_draws,
+                                                     Eigen::Index values) {
+  throw math::allocation_error(
+      "Not enough memory for " + std::to_string(num_draws)
+      + " Pathfinder draws (num_draws) of " + std::to_string(values)
+      + " values each.");
 }
 
 // What a path writes: one column of num_rows values per draw, its log
@@ -81,6 +91,8 @@ final_draws_t draw_from_best_approximation(
                         0);
     fill_output_columns(model, rng, extra, remaining, result.output,
                         elbo_draws);
+  } catch (const std::bad_alloc&) {
+    throw_draws_allocation_error(num_draws, num_rows);
   } catch (const std::domain_error& e) {
     logger.warn(path_prefix
                 + "Final sampling approximation failed with error: "

@@ -2,6 +2,7 @@
 #define VELK_SERVICES_PATHFINDER_PATHFINDER_LBFGS_SINGLE_IMPL_HPP
 
 #include <velk/math/err/check_positive.hpp>
+#include <velk/optimization/lbfgs_update.hpp>
 #include <velk/services/pathfinder/diagonal_inverse_hessian.hpp>
 #include <velk/services/pathfinder/elbo_est.hpp>
 #include <velk/services/pathfinder/final_draws.hpp>
@@ -27,6 +28,7 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -100,6 +102,17 @@ struct path_history {
   }
 };
 
+// make(), which allocates one of the path's stores of history_size
+// entries; for lack of memory it raises the history's allocation_error.
+template <typename Make>
+auto allocate_history(int history_size, Make&& make) {
+  try {
+    return make();
+  } catch (const std::bad_alloc&) {
+    optimization::throw_history_allocation_error(history_size);
+  }
+}
+
 template <bool ReturnLpSamples, typename Model, typename DiagnosticWriter,
           typename ParamWriter>
 path_result_t run_single_path(
@@ -144,8 +157,10 @@ path_result_t run_single_path(
   // The objective gradient at x0 is the negated log-density gradient that
   // the optimizer's construction evaluated.
   const std::size_t history_capacity = static_cast<std::size_t>(history_size);
-  path_history history(history_capacity, lbfgs.current_x(),
-                       lbfgs.current_gradient());
+  path_history history = allocate_history(history_size, [&] {
+    return path_history(history_capacity, lbfgs.current_x(),
+                        lbfgs.current_gradient());
+  });
   json_record_guard<DiagnosticWriter> json(diagnostic_writer,
                                            save_iterations);
   json.begin();
@@ -159,8 +174,11 @@ path_result_t run_single_path(
   std::size_t history_count = 0;
   std::size_t evaluation_total = objective_evaluations(lbfgs);
   // The iteration's approximation overwrites the s matrix, not the history.
-  Eigen::MatrixXd y_matrix(n, static_cast<Eigen::Index>(history_capacity));
-  Eigen::MatrixXd s_matrix(n, static_cast<Eigen::Index>(history_capacity));
+  const auto history_matrix = [&] {
+    return Eigen::MatrixXd(n, static_cast<Eigen::Index>(history_capacity));
+  };
+  Eigen::MatrixXd y_matrix = allocate_history(history_size, history_matrix);
+  Eigen::MatrixXd s_matrix = allocate_history(history_size, history_matrix);
   const log_density_jacobian<Model> log_density_fn{model};
 
   while (true) {
