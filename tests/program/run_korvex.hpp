@@ -20,13 +20,22 @@ struct run_result {
   file_set files;
 };
 
+// Limits the child process starts the program under; 0 keeps the test's
+// own.
+struct run_limits {
+  // The soft and hard limits on open files (RLIMIT_NOFILE).
+  unsigned long open_files_soft = 0;
+  unsigned long open_files_hard = 0;
+};
+
 // Runs the freshly built korvex binary, as "korvex <args...>", in a fresh
 // temporary directory holding only `inputs` (names may contain
 // directories) and the symbolic links `links` (name to target, such as
 // /dev/full), and removes the directory afterwards. A run that takes more
 // than two minutes is killed.
 run_result run_korvex(const std::vector<std::string>& args,
-                      const file_set& inputs = {}, const file_set& links = {});
+                      const file_set& inputs = {}, const file_set& links = {},
+                      const run_limits& limits = {});
 
 // The file set {"small.data.json": the shipped small example}, plus
 // `more`; commands name the data as "data file=small.data.json".
