@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -124,6 +125,45 @@ run_result run_korvex(const std::vector<std::string>& args,
                       const run_limits& limits) {
   const fs::path base = make_run_dir(inputs, links);
   return collect(base, wait_for(start(args, base, limits)), inputs);
+}
+
+background_run::background_run(const std::vector<std::string>& args,
+                               const file_set& inputs)
+    : base_(make_run_dir(inputs, {}).string()),
+      inputs_(inputs),
+      pid_(start(args, base_, {})) {}
+
+background_run::~background_run() {
+  if (pid_ > 0 && ended_ < 0) {
+    ::kill(pid_, SIGKILL);
+    wait_for(pid_);
+  }
+  std::error_code ec;
+  fs::remove_all(base_, ec);
+}
+
+std::string background_run::read(const std::string& name) const {
+  return read_file(fs::path(base_) / "run" / name);
+}
+
+void background_run::suspend() {
+  ::kill(pid_, SIGSTOP);
+  int status = 0;
+  while (::waitpid(pid_, &status, WUNTRACED) < 0) {
+  }
+  // A run that ended first is reaped here.
+  if (WIFEXITED(status)) ended_ = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) ended_ = 128 + WTERMSIG(status);
+}
+
+run_result background_run::stop(int signal) {
+  int status = ended_;
+  if (status < 0) {
+    ::kill(pid_, signal);
+    status = wait_for(pid_);
+  }
+  pid_ = 0;
+  return collect(base_, status, inputs_);
 }
 
 file_set with_small_data(const file_set& more) {

@@ -37,6 +37,36 @@ run_result run_korvex(const std::vector<std::string>& args,
                       const file_set& inputs = {}, const file_set& links = {},
                       const run_limits& limits = {});
 
+// A run of the program started in the background, as run_korvex starts
+// it, for a test that acts while it runs. Owns the process and the
+// directory: the destructor kills a run still going and removes both.
+class background_run {
+ public:
+  background_run(const std::vector<std::string>& args,
+                 const file_set& inputs);
+  ~background_run();
+  background_run(const background_run&) = delete;
+  background_run& operator=(const background_run&) = delete;
+
+  // The content of a file of the run's directory as it is now; empty for
+  // a file that does not exist.
+  std::string read(const std::string& name) const;
+
+  // Stops the process (SIGSTOP), which takes effect once a write in
+  // progress is done, and waits until it has stopped.
+  void suspend();
+
+  // Sends the signal, waits for the end of the process and returns what
+  // the run did.
+  run_result stop(int signal);
+
+ private:
+  std::string base_;
+  file_set inputs_;
+  int pid_;
+  int ended_ = -1;  // the status of a run that ended before it stopped
+};
+
 // The file set {"small.data.json": the shipped small example}, plus
 // `more`; commands name the data as "data file=small.data.json".
 file_set with_small_data(const file_set& more = {});

@@ -43,11 +43,9 @@ int run_generate_quantities(run_state& s) {
   }
 
   s.open_outputs();
-  const int code = velk::services::standalone_generate(
+  return velk::services::standalone_generate(
       s.model, static_cast<int>(s.num_chains), draws, s.seed, s.interrupt,
       s.logger, s.sample.writers);
-  s.check_outputs();
-  return code;
 }
 
 int run_log_prob(run_state& s) {
@@ -99,7 +97,6 @@ int run_log_prob(run_state& s) {
     s.logger.error(s.msg);
     code = 1;
   }
-  s.check_outputs();
   return code;
 }
 
@@ -111,11 +108,9 @@ int run_diagnose(run_state& s) {
   const double error = get_arg_val<double>(p, "method", "diagnose", "test",
                                            "gradient", "error");
   s.open_outputs();
-  const int code = velk::services::diagnose::diagnose(
+  return velk::services::diagnose::diagnose(
       s.model, *s.init_contexts[0], s.seed, s.id, s.init_radius, epsilon,
       error, s.interrupt, s.logger, s.init_writers[0], s.sample.writers[0]);
-  s.check_outputs();
-  return code;
 }
 
 }  // namespace internal
