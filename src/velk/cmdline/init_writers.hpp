@@ -78,6 +78,12 @@ void init_null_writers(std::vector<Writer>& writers, unsigned int count) {
     writers.emplace_back(std::unique_ptr<std::ofstream>());
 }
 
+// Raises std::invalid_argument naming every file of `names`, one line
+// each:
+//   Error writing output file "<name>": the file is incomplete.
+// Nothing when the list is empty.
+void throw_incomplete(const std::vector<std::string>& names);
+
 // Raises std::invalid_argument
 //   Error writing output file "<name>": the file is incomplete.
 // when a write to the writer's file failed at any point (a full disk, a
@@ -85,18 +91,28 @@ void init_null_writers(std::vector<Writer>& writers, unsigned int count) {
 // without a file never fails.
 template <typename Writer>
 void check_written(const Writer& writer, const std::string& name) {
-  if (writer.failed())
-    throw std::invalid_argument("Error writing output file \"" + name
-                                + "\": the file is incomplete.");
+  if (writer.failed()) throw_incomplete({name});
 }
 
-// The same for each writer of a vector and its name, in order; writers
-// beyond the names (null writers) are not looked at.
+// Appends to `out` the name of each writer of a vector a write to which
+// failed, in order; writers beyond the names (null writers) are not looked
+// at.
+template <typename Writer>
+void add_incomplete(const std::vector<Writer>& writers,
+                    const std::vector<std::string>& names,
+                    std::vector<std::string>& out) {
+  for (std::size_t i = 0; i < names.size() && i < writers.size(); ++i)
+    if (writers[i].failed()) out.push_back(names[i]);
+}
+
+// check_written for each writer of a vector and its name: one message
+// naming every file that failed.
 template <typename Writer>
 void check_written(const std::vector<Writer>& writers,
                    const std::vector<std::string>& names) {
-  for (std::size_t i = 0; i < names.size() && i < writers.size(); ++i)
-    check_written(writers[i], names[i]);
+  std::vector<std::string> incomplete;
+  add_incomplete(writers, names, incomplete);
+  throw_incomplete(incomplete);
 }
 
 }  // namespace cmdvelk

@@ -133,12 +133,14 @@ void run_state::write_headers() {
 
 void run_state::finish_outputs(int code) {
   if (code == 0) outputs.commit();
-  check_written(sample.writers, sample.names);
-  check_written(diagnostic_csv.writers, diagnostic_csv.names);
-  check_written(diagnostic_json.writers, diagnostic_json.names);
-  check_written(metric.writers, metric.names);
-  check_written(config.writers, config.names);
-  check_written(combined.writers, combined.names);
+  std::vector<std::string> incomplete;
+  add_incomplete(sample.writers, sample.names, incomplete);
+  add_incomplete(diagnostic_csv.writers, diagnostic_csv.names, incomplete);
+  add_incomplete(diagnostic_json.writers, diagnostic_json.names, incomplete);
+  add_incomplete(metric.writers, metric.names, incomplete);
+  add_incomplete(config.writers, config.names, incomplete);
+  add_incomplete(combined.writers, combined.names, incomplete);
+  throw_incomplete(incomplete);
 }
 
 }  // namespace cmdvelk

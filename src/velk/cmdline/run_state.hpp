@@ -61,8 +61,8 @@ class run_state {
 
   // Call once the method has ended with `code`: a successful run (0)
   // creates the files it has not created yet. Then raises
-  // std::invalid_argument naming the first output file a write to which
-  // failed (check_written).
+  // std::invalid_argument naming, one line each, every output file a write
+  // to which failed (check_written).
   void finish_outputs(int code);
 
   argument_parser& parser;
