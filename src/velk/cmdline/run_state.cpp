@@ -7,7 +7,6 @@
 #include <velk/cmdline/parse_init.hpp>
 #include <velk/cmdline/run_files.hpp>
 #include <velk/cmdline/write_config.hpp>
-#include <velk/cmdline/write_velk.hpp>
 
 namespace cmdvelk {
 
@@ -122,10 +121,7 @@ void run_state::open_outputs() {
 void run_state::write_headers() {
   for (unsigned int i = 0; i < num_chains; ++i) {
     write_config(sample.writers[i], parser, model);
-    csv_file_writer& diagnostic = diagnostic_csv.writers[i];
-    write_velk(diagnostic);
-    write_model(diagnostic, model.model_name());
-    parser.print(diagnostic);
+    write_diagnostic_config(diagnostic_csv.writers[i], parser, model);
   }
   if (!combined.writers.empty())
     write_config(combined.writers[0], parser, model);
