@@ -132,6 +132,19 @@ TEST(program_failed_run, leaves_every_earlier_file_as_it_was) {
        "Error during log_prob calculation:\n"
        "Exception: normal_lpdf: Random variable is nan, but must be not nan! "
        "(in 'korvex.velk', line 56, column 6 to column 51)\n\n"},
+      // A header alone, or a file cut inside its header line, holds no
+      // values to evaluate.
+      {{"log_prob", "constrained_params=f.csv"},
+       {{"f.csv", fitted_header}},
+       "The constrained_params file \"f.csv\" holds no parameter values (no "
+       "rows below its header), cannot calculate log probability "
+       "density.\n"},
+      {{"log_prob", "constrained_params=f.csv"},
+       {{"f.csv", fitted_header.substr(0, fitted_header.size() - 1)
+                      + ",log_li"}},
+       "The constrained_params file \"f.csv\" holds no parameter values (no "
+       "rows below its header), cannot calculate log probability "
+       "density.\n"},
   };
   for (const failed_case& c : cases) {
     file_set inputs = with_small_data(earlier_results());

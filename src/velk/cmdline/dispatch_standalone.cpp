@@ -77,6 +77,14 @@ int run_log_prob(run_state& s) {
       std::size_t col_offset = 0, num_rows = 0, num_cols = 0;
       parse_velk_csv(constrained, names, fitted, col_offset, num_rows,
                      num_cols);
+      // A header alone, or a file cut inside its header line, would give
+      // an empty table and a run that seems to have succeeded.
+      if (num_rows == 0) {
+        s.msg << "The constrained_params file \"" << constrained
+              << "\" holds no parameter values (no rows below its header), "
+              << "cannot calculate log probability density.";
+        throw std::invalid_argument(s.msg.str());
+      }
       params = unconstrain_params_csv(s.model, fitted, col_offset, num_rows,
                                       num_cols);
     } else {
