@@ -99,6 +99,46 @@ TEST(list_run_files, every_file_the_run_creates_or_reads) {
     EXPECT_EQ(c.files, listed(c.words, c.chains, 1)) << c.words[0];
 }
 
+// The outputs are counted without naming them, so that a run of 2^31 - 1
+// chains costs nothing to count; the count is that of the listing.
+TEST(list_outputs, counts_the_files_without_naming_them) {
+  struct count_case {
+    std::vector<std::string> words;
+    unsigned int chains;
+    unsigned long long count;
+  };
+  const std::vector<count_case> cases = {
+      {{"sample"}, 1, 1},
+      {{"sample", "num_chains=3", "adapt", "save_metric=1", "output",
+        "diagnostic_file=d.csv", "save_cmdvelk_config=1"},
+       3,
+       10},
+      {{"sample", "num_chains=2147483647", "adapt", "save_metric=1", "output",
+        "diagnostic_file=d.csv"},
+       2147483647u,
+       3ULL * 2147483647},
+      {{"laplace", "mode=m.csv", "output", "diagnostic_file=d"}, 1, 2},
+      {{"pathfinder", "num_paths=4"}, 4, 1},
+      {{"pathfinder", "num_paths=4", "save_single_paths=1", "output",
+        "save_cmdvelk_config=1"},
+       4,
+       10},
+      {{"pathfinder", "num_paths=2147483647"}, 2147483647u, 1},
+  };
+  for (const count_case& c : cases) {
+    velk_test::parsed_tree t;
+    ASSERT_EQ(0, t.parse(c.words).code);
+    const auto outputs = cmdvelk::list_outputs(t.parser, c.chains);
+    EXPECT_EQ(c.count, cmdvelk::count_outputs(outputs)) << c.words.back();
+    if (c.chains < 10) {
+      std::size_t listed_outputs = 0;
+      for (const auto& f : cmdvelk::list_run_files(t.parser, c.chains, 1))
+        listed_outputs += f.output;
+      EXPECT_EQ(c.count, listed_outputs) << c.words.back();
+    }
+  }
+}
+
 struct config_case {
   std::string what;
   std::vector<std::string> words;

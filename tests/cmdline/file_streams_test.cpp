@@ -71,6 +71,23 @@ TEST(check_written, a_full_disk_fails_the_run_with_the_file_name) {
             message_of([&] { cmdvelk::check_written(json, "/dev/full"); }));
 }
 
+// Several chains: one message naming every incomplete file, in order, one
+// line each.
+TEST(check_written, names_every_incomplete_file) {
+  scratch_dir dir;
+  std::vector<csv_writer> writers;
+  const std::vector<std::string> names{"/dev/full", "o_2.csv", "/dev/full"};
+  for (const std::string& name : names)
+    writers.emplace_back(cmdvelk::file::safe_create(name, -1), "# ");
+  for (auto& w : writers) w(std::vector<double>{1, 2});
+  EXPECT_EQ(
+      "Error writing output file \"/dev/full\": the file is incomplete.\n"
+      "Error writing output file \"/dev/full\": the file is incomplete.",
+      message_of([&] { cmdvelk::check_written(writers, names); }));
+  EXPECT_EQ("no exception",
+            message_of([] { cmdvelk::throw_incomplete({}); }));
+}
+
 TEST(check_written, complete_files_and_null_writers_pass) {
   scratch_dir dir;
   std::vector<csv_writer> writers;

@@ -1,6 +1,7 @@
 #include <velk/callbacks/json_writer.hpp>
 #include <velk/callbacks/stream_writer.hpp>
 #include <velk/cmdline/arguments/arg_seed.hpp>
+#include <velk/cmdline/escape_control.hpp>
 #include <velk/cmdline/get_arg.hpp>
 #include <velk/cmdline/write_config.hpp>
 #include <velk/io/velk_csv_reader.hpp>
@@ -25,6 +26,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -292,6 +294,58 @@ TEST(write_config, configuration_record_gives_back_each_double_setting) {
     ASSERT_NE(record.numbers.end(), found) << c.path << " in\n" << text.str();
     EXPECT_EQ(c.value, found->second) << c.path;
   }
+}
+
+TEST(escape_control, control_characters_become_visible_escapes) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plain.json", "plain.json"},
+      {"", ""},
+      {"d\nx.json", "d\\nx.json"},
+      {"\n", "\\n"},
+      {"cr\r, tab\t", "cr\\r, tab\\t"},
+      {std::string("bell\x07, escape\x1b, unit\x1f, delete\x7f"),
+       "bell\\x07, escape\\x1b, unit\\x1f, delete\\x7f"},
+      // Backslashes, blanks and UTF-8 are kept as they are.
+      {"back\\slash\\n caf\xc3\xa9", "back\\slash\\n caf\xc3\xa9"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.second, cmdvelk::escape_control(c.first)) << c.second;
+}
+
+// A line end in a value cannot end a comment line early: every line of
+// both comment blocks starts with the prefix, and the reader finds the
+// name with its escape.
+TEST(write_config, values_with_line_ends_stay_in_their_comment_line) {
+  velk_test::parsed_tree t;
+  ASSERT_EQ(0, t.parse({"sample", "data", "file=d\nx.json", "init=i\r.json",
+                        "output", "file=o\n.csv"})
+                   .code);
+  toy_model model({1.0});
+  std::ostringstream full;
+  velk::callbacks::stream_writer full_writer(full, "# ");
+  cmdvelk::write_config(full_writer, t.parser, model);
+  std::ostringstream diagnostic;
+  velk::callbacks::stream_writer diagnostic_writer(diagnostic, "# ");
+  cmdvelk::write_diagnostic_config(diagnostic_writer, t.parser, model);
+
+  for (const std::string& block : {full.str(), diagnostic.str()}) {
+    for (const std::string& line : lines_of(block))
+      EXPECT_EQ(0u, line.rfind("# ", 0)) << line;
+    EXPECT_NE(std::string::npos, block.find("#   file = d\\nx.json\n"));
+    EXPECT_NE(std::string::npos, block.find("# init = i\\r.json\n"));
+    EXPECT_NE(std::string::npos, block.find("#   file = o\\n.csv\n"));
+    std::istringstream in(block);
+    velk::io::velk_csv_metadata metadata;
+    velk::io::velk_csv_reader::read_metadata(in, metadata);
+    EXPECT_EQ("d\\nx.json", metadata.data_file);
+    EXPECT_EQ("i\\r.json", metadata.init);
+    EXPECT_TRUE(in.peek() == EOF);
+  }
+  // The diagnostic block is the shorter one: no start time, no compile
+  // information.
+  EXPECT_EQ(std::string::npos, diagnostic.str().find("start_datetime"));
+  EXPECT_EQ(lines_of(full.str()).size() - 1 - model.model_compile_info().size(),
+            lines_of(diagnostic.str()).size());
 }
 
 TEST(write_compile_info, lines_unchanged_in_the_block) {

@@ -311,19 +311,27 @@ TEST(program_input_errors, memory_that_cannot_be_had_is_named) {
                  {"random", "seed=1"}),
        "Not enough memory for 2147483647 Pathfinder draws (num_draws) of "
        "218 values each.\n"},
-      {with_data({"generate_quantities", "fitted_params=fit.csv",
-                  "num_chains=2147483647"}),
-       "Not enough memory for the names of 2147483647 files, output_1.csv to "
-       "output_2147483647.csv.\n"},
   };
   for (const auto& c : cases) {
     const auto run = run_korvex(c.args, with_small_data(), {},
-                                velk_test::test_address_space);
+                                {0, 0, velk_test::test_address_space});
     EXPECT_EQ(1, run.status) << c.args[0] << ": " << run.err;
     ASSERT_GE(run.err.size(), c.err_end.size()) << run.err;
     EXPECT_EQ(c.err_end, run.err.substr(run.err.size() - c.err_end.size()))
         << run.err;
   }
+
+  // So many chains are refused by their count of files, before any name
+  // is formed.
+  const auto chains = run_korvex(
+      with_data({"generate_quantities", "fitted_params=fit.csv",
+                 "num_chains=2147483647"}),
+      with_small_data(), {}, {0, 0, velk_test::test_address_space});
+  EXPECT_EQ(1, chains.status);
+  EXPECT_EQ(0u, chains.err.find("This run needs 2147483663 files open at once "
+                                "(2147483647 output files and 16 for the "
+                                "program itself)"))
+      << chains.err;
 
   // 48 MB of JSON numbers take some 400 MB once read.
   std::string big = "{\"x\": [0.5";
@@ -332,7 +340,7 @@ TEST(program_input_errors, memory_that_cannot_be_had_is_named) {
   big += "]}\n";
   const auto run = run_korvex({"sample", "data", "file=big.json"},
                               {{"big.json", big}}, {},
-                              velk_test::test_address_space);
+                              {0, 0, velk_test::test_address_space});
   EXPECT_EQ(1, run.status);
   EXPECT_EQ("Not enough memory to hold the data read from \"big.json\" (a "
             "file of "

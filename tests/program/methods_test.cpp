@@ -214,6 +214,9 @@ TEST(program_pathfinder, file_sets_of_one_and_of_several_paths) {
       "output.csv",        "output_path_1.csv", "output_path_1.json",
       "output_path_2.csv", "output_path_2.json", "output_path_3.csv",
       "output_path_3.json", "output_path_4.csv", "output_path_4.json"};
+  const std::vector<std::string> per_path_csv{
+      "output.csv", "output_path_1.csv", "output_path_2.csv",
+      "output_path_3.csv", "output_path_4.csv"};
   const std::vector<std::string> per_path_csv_pd_json{
       "output.csv",        "output_path_1.csv", "output_path_2.csv",
       "output_path_3.csv", "output_path_4.csv", "pd_path_1.json",
@@ -236,7 +239,9 @@ TEST(program_pathfinder, file_sets_of_one_and_of_several_paths) {
        true},
       {{}, {}, {"output.csv"}, false},
       {{"save_single_paths=1"}, {}, per_path_csv_json, true},
-      {{}, {"diagnostic_file=pd.json"}, per_path_csv_pd_json, false},
+      // Without save_single_paths nothing writes the per-path JSON files,
+      // so none is made.
+      {{}, {"diagnostic_file=pd.json"}, per_path_csv, false},
       {{"save_single_paths=1"},
        {"diagnostic_file=pd.json"},
        per_path_csv_pd_json,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,16 +32,34 @@ void write_file(const fs::path& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
-// Runs the binary in `dir` with stdout and stderr sent to files; returns
-// the exit status.
-int spawn(const std::vector<std::string>& args, const fs::path& dir,
-          const fs::path& out, const fs::path& err,
-          std::size_t address_space) {
+// A fresh directory <base>/run holding the inputs and the links; returns
+// <base>, which also receives the run's stdout and stderr.
+fs::path make_run_dir(const file_set& inputs, const file_set& links) {
+  std::string pattern
+      = (fs::path(::testing::TempDir()) / "korvex_run_XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("cannot make a directory from " + pattern);
+  const fs::path base(pattern);
+  const fs::path dir = base / "run";
+  fs::create_directories(dir);
+  for (const auto& input : inputs) write_file(dir / input.first, input.second);
+  for (const auto& link : links)
+    fs::create_symlink(link.second, dir / link.first);
+  return base;
+}
+
+// Starts the binary in <base>/run with stdout and stderr sent to files
+// beside it; returns the process id.
+pid_t start(const std::vector<std::string>& args, const fs::path& base,
+            const run_limits& limits) {
   std::vector<std::string> words{"korvex"};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  const fs::path dir = base / "run";
+  const fs::path out = base / "stdout";
+  const fs::path err = base / "stderr";
 
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -54,8 +73,17 @@ int spawn(const std::vector<std::string>& args, const fs::path& dir,
     ::dup2(in_fd, 0);
     ::dup2(out_fd, 1);
     ::dup2(err_fd, 2);
-    if (address_space > 0) {
-      const struct rlimit cap = {address_space, address_space};
+    if (limits.open_files_soft != 0 || limits.open_files_hard != 0) {
+      rlimit open_files;
+      if (::getrlimit(RLIMIT_NOFILE, &open_files) != 0) ::_exit(126);
+      if (limits.open_files_hard != 0)
+        open_files.rlim_max = limits.open_files_hard;
+      if (limits.open_files_soft != 0)
+        open_files.rlim_cur = limits.open_files_soft;
+      if (::setrlimit(RLIMIT_NOFILE, &open_files) != 0) ::_exit(126);
+    }
+    if (limits.address_space != 0) {
+      const rlimit cap = {limits.address_space, limits.address_space};
       if (::setrlimit(RLIMIT_AS, &cap) != 0) ::_exit(126);
     }
     // The alarm survives exec: a hanging run is killed by SIGALRM.
@@ -63,6 +91,11 @@ int spawn(const std::vector<std::string>& args, const fs::path& dir,
     ::execv(KORVEX_BINARY, argv.data());
     ::_exit(127);
   }
+  return pid;
+}
+
+// The exit status of the process; 128 + the signal for a killed one.
+int wait_for(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
   }
@@ -70,25 +103,11 @@ int spawn(const std::vector<std::string>& args, const fs::path& dir,
   return 128 + WTERMSIG(status);
 }
 
-}  // namespace
-
-run_result run_korvex(const std::vector<std::string>& args,
-                      const file_set& inputs, const file_set& links,
-                      std::size_t address_space) {
-  std::string pattern
-      = (fs::path(::testing::TempDir()) / "korvex_run_XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr)
-    throw std::runtime_error("cannot make a directory from " + pattern);
-  const fs::path base(pattern);
+// What the run in <base> did; removes <base>.
+run_result collect(const fs::path& base, int status, const file_set& inputs) {
   const fs::path dir = base / "run";
-  fs::create_directories(dir);
-  for (const auto& input : inputs) write_file(dir / input.first, input.second);
-  for (const auto& link : links)
-    fs::create_symlink(link.second, dir / link.first);
-
   run_result result;
-  result.status
-      = spawn(args, dir, base / "stdout", base / "stderr", address_space);
+  result.status = status;
   result.out = read_file(base / "stdout");
   result.err = read_file(base / "stderr");
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
@@ -101,6 +120,54 @@ run_result run_korvex(const std::vector<std::string>& args,
   }
   fs::remove_all(base);
   return result;
+}
+
+}  // namespace
+
+run_result run_korvex(const std::vector<std::string>& args,
+                      const file_set& inputs, const file_set& links,
+                      const run_limits& limits) {
+  const fs::path base = make_run_dir(inputs, links);
+  return collect(base, wait_for(start(args, base, limits)), inputs);
+}
+
+background_run::background_run(const std::vector<std::string>& args,
+                               const file_set& inputs)
+    : base_(make_run_dir(inputs, {}).string()),
+      inputs_(inputs),
+      pid_(start(args, base_, {})) {}
+
+background_run::~background_run() {
+  if (pid_ > 0 && ended_ < 0) {
+    ::kill(pid_, SIGKILL);
+    wait_for(pid_);
+  }
+  std::error_code ec;
+  fs::remove_all(base_, ec);
+}
+
+std::string background_run::read(const std::string& name) const {
+  return read_file(fs::path(base_) / "run" / name);
+}
+
+void background_run::suspend() {
+  ::kill(pid_, SIGSTOP);
+  int status = 0;
+  while (::waitpid(pid_, &status, WUNTRACED) < 0) {
+  }
+  // A run that ended first is reaped here.
+  if (WIFEXITED(status)) ended_ = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) ended_ = 128 + WTERMSIG(status);
+}
+
+run_result background_run::stop(int signal) {
+  int status = ended_;
+  if (status < 0) {
+    ::kill(pid_, signal);
+    status = wait_for(pid_);
+  }
+  pid_ = 0;
+  return collect(base_, status, inputs_);
 }
 
 file_set with_small_data(const file_set& more) {

@@ -1,7 +1,6 @@
 #ifndef KORVEX_TESTS_PROGRAM_RUN_KORVEX_HPP
 #define KORVEX_TESTS_PROGRAM_RUN_KORVEX_HPP
 
-#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,15 +20,54 @@ struct run_result {
   file_set files;
 };
 
+// Limits the child process starts the program under; 0 keeps the test's
+// own.
+struct run_limits {
+  // The soft and hard limits on open files (RLIMIT_NOFILE).
+  unsigned long open_files_soft = 0;
+  unsigned long open_files_hard = 0;
+  // The address space in bytes (RLIMIT_AS, as ulimit -v sets it).
+  unsigned long address_space = 0;
+};
+
 // Runs the freshly built korvex binary, as "korvex <args...>", in a fresh
 // temporary directory holding only `inputs` (names may contain
 // directories) and the symbolic links `links` (name to target, such as
 // /dev/full), and removes the directory afterwards. A run that takes more
-// than two minutes is killed. A nonzero address_space caps the run's
-// address space at that many bytes (RLIMIT_AS), as ulimit -v does.
+// than two minutes is killed.
 run_result run_korvex(const std::vector<std::string>& args,
                       const file_set& inputs = {}, const file_set& links = {},
-                      std::size_t address_space = 0);
+                      const run_limits& limits = {});
+
+// A run of the program started in the background, as run_korvex starts
+// it, for a test that acts while it runs. Owns the process and the
+// directory: the destructor kills a run still going and removes both.
+class background_run {
+ public:
+  background_run(const std::vector<std::string>& args,
+                 const file_set& inputs);
+  ~background_run();
+  background_run(const background_run&) = delete;
+  background_run& operator=(const background_run&) = delete;
+
+  // The content of a file of the run's directory as it is now; empty for
+  // a file that does not exist.
+  std::string read(const std::string& name) const;
+
+  // Stops the process (SIGSTOP), which takes effect once a write in
+  // progress is done, and waits until it has stopped.
+  void suspend();
+
+  // Sends the signal, waits for the end of the process and returns what
+  // the run did.
+  run_result stop(int signal);
+
+ private:
+  std::string base_;
+  file_set inputs_;
+  int pid_;
+  int ended_ = -1;  // the status of a run that ended before it stopped
+};
 
 // The file set {"small.data.json": the shipped small example}, plus
 // `more`; commands name the data as "data file=small.data.json".

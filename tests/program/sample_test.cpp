@@ -269,14 +269,8 @@ TEST(program_sample, metric_file_sets_the_inverse_metric) {
             "position=0; dims declared=(12); dims found=(2)\n"
             "Initialization failure\n",
             wrong.err);
-  // The run stopped before the sampler wrote anything: the file holds the
-  // comment block alone.
-  const std::string partial = wrong.files.at("output.csv");
-  EXPECT_EQ(0u, partial.find("# velk_version_major = 1\n"));
-  EXPECT_EQ(std::vector<std::string>{}, csv_lines(partial)) << partial;
-  EXPECT_EQ(partial.size() - 1, partial.rfind("\n"));
-  for (const std::string& line : lines_of(partial))
-    EXPECT_EQ(0u, line.rfind("# ", 0)) << line;
+  // The run stopped before the sampler wrote anything: no file is made.
+  EXPECT_EQ(std::vector<std::string>{}, file_names(wrong.files));
 }
 
 TEST(program_sample, the_same_seed_gives_the_same_run) {

@@ -68,4 +68,26 @@ TEST(program_write_failure, a_full_device_fails_the_run_for_every_output) {
   }
 }
 
+// Every incomplete file is named, each on its own line, not only the
+// first.
+TEST(program_write_failure, names_every_incomplete_file) {
+  const auto run = run_korvex(
+      {"sample", "num_samples=5", "num_warmup=5", "num_chains=3", "adapt",
+       "save_metric=1", "data", "file=small.data.json", "output",
+       "file=fit.csv"},
+      with_small_data(),
+      {{"fit_1.csv", "/dev/full"},
+       {"fit_3.csv", "/dev/full"},
+       {"fit_metric_2.json", "/dev/full"}});
+  EXPECT_EQ(1, run.status);
+  const std::string message
+      = "Error writing output file \"fit_1.csv\": the file is incomplete.\n"
+        "Error writing output file \"fit_3.csv\": the file is incomplete.\n"
+        "Error writing output file \"fit_metric_2.json\": the file is "
+        "incomplete.\n";
+  ASSERT_GE(run.err.size(), message.size()) << run.err;
+  EXPECT_EQ(message, run.err.substr(run.err.size() - message.size()))
+      << run.err;
+}
+
 }  // namespace

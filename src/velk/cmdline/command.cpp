@@ -13,6 +13,8 @@
 #include <velk/cmdline/get_var_context.hpp>
 #include <velk/cmdline/method_dispatch.hpp>
 #include <velk/cmdline/model_entry.hpp>
+#include <velk/cmdline/open_file_limit.hpp>
+#include <velk/cmdline/run_files.hpp>
 #include <velk/cmdline/run_state.hpp>
 #include <velk/cmdline/write_profiling.hpp>
 #include <velk/math/rev/core/init_threadpool_tbb.hpp>
@@ -74,6 +76,8 @@ int command(int argc, const char* argv[]) {
 
   const auto id = static_cast<unsigned int>(get_arg_val<int>(parser, "id"));
   const unsigned int num_chains = get_num_chains(parser);
+  // Counted before any name is formed: num_chains may be 2^31 - 1.
+  reserve_open_files(count_outputs(list_outputs(parser, num_chains)));
   check_file_config(parser, num_chains, id);
   parser.print(info);
   info();

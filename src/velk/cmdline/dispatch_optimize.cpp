@@ -95,7 +95,6 @@ int run_optimize(run_state& s) {
                    b.init_alpha, b.tol_obj, b.tol_rel_obj, b.tol_grad,
                    b.tol_rel_grad, b.tol_param, iter, save_iterations,
                    s.refresh, s.interrupt, s.logger, init_w, sample_w);
-  s.check_outputs();
   return code;
 }
 
@@ -130,7 +129,6 @@ int run_laplace(run_state& s) {
     s.logger.error(e.what());
     code = 78;
   }
-  s.check_outputs();
   return code;
 }
 

@@ -1,10 +1,7 @@
 // The pathfinder branch of the method dispatch: one path, or several with
 // their draws pooled into one combined file.
-#include <velk/cmdline/file_names.hpp>
-#include <velk/cmdline/file_streams.hpp>
 #include <velk/cmdline/get_arg_val.hpp>
 #include <velk/cmdline/method_dispatch.hpp>
-#include <velk/cmdline/write_config.hpp>
 #include <velk/services/pathfinder/pathfinder_lbfgs_multi.hpp>
 #include <velk/services/pathfinder/pathfinder_lbfgs_single.hpp>
 
@@ -47,31 +44,21 @@ int run_pathfinder(run_state& s) {
         "Model has 0 parameters, cannot run Pathfinder.");
 
   s.open_outputs();
-  int code;
-  if (num_paths == 1) {
-    code = velk::services::pathfinder::pathfinder_lbfgs_single<false>(
+  if (num_paths == 1)
+    return velk::services::pathfinder::pathfinder_lbfgs_single<false>(
         s.model, *s.init_contexts[0], s.seed, s.id, s.init_radius,
         history_size, init_alpha, tol_obj, tol_rel_obj, tol_grad, tol_rel_grad,
         tol_param, max_lbfgs_iters, num_elbo_draws, num_draws,
         s.save_single_paths, s.refresh, s.interrupt, s.logger, s.null_writer,
         s.sample.writers[0], s.diagnostic_json.writers[0], calculate_lp);
-  } else {
-    const std::string name
-        = file::make_filenames(s.output_file, "", ".csv", 1, s.id).front();
-    s.extra.writers.emplace_back(file::safe_create(name, s.sig_figs), "# ");
-    s.extra.names.push_back(name);
-    csv_file_writer& combined = s.extra.writers.back();
-    write_config(combined, p, s.model);
-    code = velk::services::pathfinder::pathfinder_lbfgs_multi(
-        s.model, s.init_contexts, s.seed, s.id, s.init_radius, history_size,
-        init_alpha, tol_obj, tol_rel_obj, tol_grad, tol_rel_grad, tol_param,
-        max_lbfgs_iters, num_elbo_draws, num_draws, num_psis_draws,
-        static_cast<int>(num_paths), s.save_single_paths, s.refresh,
-        s.interrupt, s.logger, s.init_writers, s.sample.writers,
-        s.diagnostic_json.writers, combined, calculate_lp, psis_resample);
-  }
-  s.check_outputs();
-  return code;
+  return velk::services::pathfinder::pathfinder_lbfgs_multi(
+      s.model, s.init_contexts, s.seed, s.id, s.init_radius, history_size,
+      init_alpha, tol_obj, tol_rel_obj, tol_grad, tol_rel_grad, tol_param,
+      max_lbfgs_iters, num_elbo_draws, num_draws, num_psis_draws,
+      static_cast<int>(num_paths), s.save_single_paths, s.refresh,
+      s.interrupt, s.logger, s.init_writers, s.sample.writers,
+      s.diagnostic_json.writers, s.combined.writers.front(), calculate_lp,
+      psis_resample);
 }
 
 }  // namespace internal

@@ -232,12 +232,10 @@ int run_sample(run_state& s) {
 
   if (algorithm == "fixed_param") {
     s.open_outputs();
-    const int code = svc::fixed_param(
+    return svc::fixed_param(
         s.model, s.num_chains, s.init_contexts, s.seed, s.id, s.init_radius,
         r.num_samples, r.thin, s.refresh, s.interrupt, s.logger,
         s.init_writers, s.sample.writers, s.diagnostic_csv.writers);
-    s.check_outputs();
-    return code;
   }
   if (r.num_warmup == 0 && r.adapt) {
     s.msg << "The number of warmup samples (num_warmup) must be greater than "
@@ -284,9 +282,7 @@ int run_sample(run_state& s) {
   if (r.metric == "unit_e") r.metric_contexts.clear();
 
   s.open_outputs();
-  const int code = engine == "nuts" ? run_nuts(s, r) : run_static(s, r);
-  s.check_outputs();
-  return code;
+  return engine == "nuts" ? run_nuts(s, r) : run_static(s, r);
 }
 
 }  // namespace internal

@@ -43,11 +43,9 @@ int run_generate_quantities(run_state& s) {
   }
 
   s.open_outputs();
-  const int code = velk::services::standalone_generate(
+  return velk::services::standalone_generate(
       s.model, static_cast<int>(s.num_chains), draws, s.seed, s.interrupt,
       s.logger, s.sample.writers);
-  s.check_outputs();
-  return code;
 }
 
 int run_log_prob(run_state& s) {
@@ -79,6 +77,14 @@ int run_log_prob(run_state& s) {
       std::size_t col_offset = 0, num_rows = 0, num_cols = 0;
       parse_velk_csv(constrained, names, fitted, col_offset, num_rows,
                      num_cols);
+      // A header alone, or a file cut inside its header line, would give
+      // an empty table and a run that seems to have succeeded.
+      if (num_rows == 0) {
+        s.msg << "The constrained_params file \"" << constrained
+              << "\" holds no parameter values (no rows below its header), "
+              << "cannot calculate log probability density.";
+        throw std::invalid_argument(s.msg.str());
+      }
       params = unconstrain_params_csv(s.model, fitted, col_offset, num_rows,
                                       num_cols);
     } else {
@@ -99,7 +105,6 @@ int run_log_prob(run_state& s) {
     s.logger.error(s.msg);
     code = 1;
   }
-  s.check_outputs();
   return code;
 }
 
@@ -111,11 +116,9 @@ int run_diagnose(run_state& s) {
   const double error = get_arg_val<double>(p, "method", "diagnose", "test",
                                            "gradient", "error");
   s.open_outputs();
-  const int code = velk::services::diagnose::diagnose(
+  return velk::services::diagnose::diagnose(
       s.model, *s.init_contexts[0], s.seed, s.id, s.init_radius, epsilon,
       error, s.interrupt, s.logger, s.init_writers[0], s.sample.writers[0]);
-  s.check_outputs();
-  return code;
 }
 
 }  // namespace internal

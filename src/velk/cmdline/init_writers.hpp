@@ -3,6 +3,7 @@
 
 #include <velk/cmdline/file_names.hpp>
 #include <velk/cmdline/file_streams.hpp>
+#include <velk/cmdline/output_group.hpp>
 
 #include <fstream>
 #include <memory>
@@ -15,6 +16,21 @@
 // comment prefix) or velk::callbacks::json_writer<std::ofstream> (JSON).
 namespace cmdvelk {
 
+namespace internal {
+
+// Appends one writer per name, over the stream create(name).
+template <typename Writer, typename Create, typename... Prefix>
+void append_file_writers(std::vector<Writer>& writers,
+                         const std::vector<std::string>& names,
+                         Create&& create, const Prefix&... prefix) {
+  static_assert(sizeof...(Prefix) <= 1, "one comment prefix at most");
+  writers.reserve(writers.size() + names.size());
+  for (const std::string& name : names)
+    writers.emplace_back(create(name), prefix...);
+}
+
+}  // namespace internal
+
 // Creates the `count` files that file::make_filenames(base, tag, suffix,
 // count, first_id) names, in order, and appends one writer owning each.
 // Returns the names, in the writers' order, for check_written. A file that
@@ -24,12 +40,33 @@ std::vector<std::string> init_filestream_writers(
     std::vector<Writer>& writers, unsigned int count, unsigned int first_id,
     const std::string& base, const std::string& tag,
     const std::string& suffix, int sig_figs, const Prefix&... prefix) {
-  static_assert(sizeof...(Prefix) <= 1, "one comment prefix at most");
-  writers.reserve(writers.size() + count);
   std::vector<std::string> names
       = file::make_filenames(base, tag, suffix, count, first_id);
-  for (const std::string& name : names)
-    writers.emplace_back(file::safe_create(name, sig_figs), prefix...);
+  internal::append_file_writers(
+      writers, names,
+      [&](const std::string& name) {
+        return file::safe_create(name, sig_figs);
+      },
+      prefix...);
+  return names;
+}
+
+// The same with streams of the group, which creates no file until it
+// commits (output_group::create).
+template <typename Writer, typename... Prefix>
+std::vector<std::string> init_held_writers(
+    std::vector<Writer>& writers, output_group& group, output_kind kind,
+    unsigned int count, unsigned int first_id, const std::string& base,
+    const std::string& tag, const std::string& suffix, int sig_figs,
+    const Prefix&... prefix) {
+  std::vector<std::string> names
+      = file::make_filenames(base, tag, suffix, count, first_id);
+  internal::append_file_writers(
+      writers, names,
+      [&](const std::string& name) {
+        return group.create(name, kind, sig_figs);
+      },
+      prefix...);
   return names;
 }
 
@@ -41,6 +78,12 @@ void init_null_writers(std::vector<Writer>& writers, unsigned int count) {
     writers.emplace_back(std::unique_ptr<std::ofstream>());
 }
 
+// Raises std::invalid_argument naming every file of `names`, one line
+// each:
+//   Error writing output file "<name>": the file is incomplete.
+// Nothing when the list is empty.
+void throw_incomplete(const std::vector<std::string>& names);
+
 // Raises std::invalid_argument
 //   Error writing output file "<name>": the file is incomplete.
 // when a write to the writer's file failed at any point (a full disk, a
@@ -48,18 +91,28 @@ void init_null_writers(std::vector<Writer>& writers, unsigned int count) {
 // without a file never fails.
 template <typename Writer>
 void check_written(const Writer& writer, const std::string& name) {
-  if (writer.failed())
-    throw std::invalid_argument("Error writing output file \"" + name
-                                + "\": the file is incomplete.");
+  if (writer.failed()) throw_incomplete({name});
 }
 
-// The same for each writer of a vector and its name, in order; writers
-// beyond the names (null writers) are not looked at.
+// Appends to `out` the name of each writer of a vector a write to which
+// failed, in order; writers beyond the names (null writers) are not looked
+// at.
+template <typename Writer>
+void add_incomplete(const std::vector<Writer>& writers,
+                    const std::vector<std::string>& names,
+                    std::vector<std::string>& out) {
+  for (std::size_t i = 0; i < names.size() && i < writers.size(); ++i)
+    if (writers[i].failed()) out.push_back(names[i]);
+}
+
+// check_written for each writer of a vector and its name: one message
+// naming every file that failed.
 template <typename Writer>
 void check_written(const std::vector<Writer>& writers,
                    const std::vector<std::string>& names) {
-  for (std::size_t i = 0; i < names.size() && i < writers.size(); ++i)
-    check_written(writers[i], names[i]);
+  std::vector<std::string> incomplete;
+  add_incomplete(writers, names, incomplete);
+  throw_incomplete(incomplete);
 }
 
 }  // namespace cmdvelk

@@ -2,7 +2,9 @@
 
 namespace cmdvelk {
 
-int run_method(run_state& state) {
+namespace {
+
+int run_branch(run_state& state) {
   argument_parser& parser = state.parser;
   if (method_is(parser, "pathfinder")) return internal::run_pathfinder(state);
   if (method_is(parser, "generate_quantities"))
@@ -15,6 +17,14 @@ int run_method(run_state& state) {
   if (method_is(parser, "variational"))
     return internal::run_variational(state);
   return 1;
+}
+
+}  // namespace
+
+int run_method(run_state& state) {
+  const int code = run_branch(state);
+  state.finish_outputs(code);
+  return code;
 }
 
 }  // namespace cmdvelk

@@ -16,8 +16,9 @@ namespace cmdvelk {
 // log_prob evaluation or a gradient test with one failing entry (the count
 // of failing entries otherwise), 78 for a failed Laplace approximation.
 // Each branch reads its settings, makes its checks and reads its own input
-// files before it creates any output file (run_state::open_outputs), and
-// checks every output after the service's last write. The driver's
+// files before it sets up the output files (run_state::open_outputs);
+// after the service's last write the outputs are finished with the code
+// (run_state::finish_outputs), which checks every one. The driver's
 // refusals are std::invalid_argument.
 int run_method(run_state& state);
 

@@ -42,51 +42,74 @@ bool selected(argument_parser& parser, const char* method) {
 
 }  // namespace
 
-std::vector<run_file> list_run_files(argument_parser& parser,
-                                     unsigned int num_chains,
-                                     unsigned int first_id) {
+std::vector<output_files> list_outputs(argument_parser& parser,
+                                       unsigned int num_chains) {
+  using slot = output_files::slot_type;
   const unsigned int n = num_chains;
   const std::string output
       = get_arg_val<std::string>(parser, "output", "file");
   std::string diagnostic
       = get_arg_val<std::string>(parser, "output", "diagnostic_file");
-  file_list list;
-  auto files = [&](const std::string& base, const std::string& tag,
-                   const std::string& suffix, const std::string& role) {
-    list.add_outputs(file::make_filenames(base, tag, suffix, n, first_id),
-                     role);
+  std::vector<output_files> outputs;
+  auto files = [&](slot where, const char* role, const std::string& base,
+                   const char* tag, const char* suffix, unsigned int count) {
+    outputs.push_back({where, role, base, tag, suffix, count});
   };
 
   if (selected(parser, "pathfinder")) {
-    bool save_single = get_arg_val<bool>(parser, "method", "pathfinder",
-                                         "save_single_paths");
+    const bool save_single = get_arg_val<bool>(parser, "method", "pathfinder",
+                                               "save_single_paths");
     if (save_single && diagnostic.empty()) diagnostic = output;
     if (n == 1) {
-      files(output, "", ".csv", "output");
-      if (!diagnostic.empty()) files(diagnostic, "", ".json", "diagnostic");
+      files(slot::sample, "output", output, "", ".csv", n);
+      if (!diagnostic.empty())
+        files(slot::diagnostic_json, "diagnostic", diagnostic, "", ".json",
+              n);
     } else if (save_single || !diagnostic.empty()) {
-      files(output, "_path", ".csv", "output");
-      files(diagnostic, "_path", ".json", "diagnostic");
+      files(slot::sample, "output", output, "_path", ".csv", n);
+      files(slot::diagnostic_json, "diagnostic", diagnostic, "_path",
+            ".json", n);
     }
   } else {
-    files(output, "", ".csv", "output");
-    if (!diagnostic.empty())
-      files(diagnostic, "", selected(parser, "laplace") ? ".json" : ".csv",
-            "diagnostic");
+    files(slot::sample, "output", output, "", ".csv", n);
+    if (!diagnostic.empty()) {
+      if (selected(parser, "laplace"))
+        files(slot::diagnostic_json, "diagnostic", diagnostic, "", ".json",
+              n);
+      else
+        files(slot::diagnostic_csv, "diagnostic", diagnostic, "", ".csv", n);
+    }
   }
 
   if (selected(parser, "sample")
       && get_arg_val<bool>(parser, "method", "sample", "adapt", "save_metric")
       && get_arg_val<bool>(parser, "method", "sample", "adapt", "engaged"))
-    files(output, "_metric", ".json", "adapted metric");
+    files(slot::metric, "adapted metric", output, "_metric", ".json", n);
 
+  // stem + "_config.json", whatever the output's own suffix.
   if (get_arg_val<bool>(parser, "output", "save_cmdvelk_config"))
-    list.add_outputs({file::get_basename_suffix(output).first + "_config.json"},
-                     "configuration");
+    files(slot::config, "configuration", output, "_config", ".json", 1);
 
   if (selected(parser, "pathfinder") && n > 1)
-    list.add_outputs(file::make_filenames(output, "", ".csv", 1, first_id),
-                     "output");
+    files(slot::combined, "output", output, "", ".csv", 1);
+  return outputs;
+}
+
+unsigned long long count_outputs(const std::vector<output_files>& outputs) {
+  unsigned long long count = 0;
+  for (const output_files& files : outputs) count += files.count;
+  return count;
+}
+
+std::vector<run_file> list_run_files(argument_parser& parser,
+                                     unsigned int num_chains,
+                                     unsigned int first_id) {
+  const unsigned int n = num_chains;
+  file_list list;
+  for (const output_files& files : list_outputs(parser, n))
+    list.add_outputs(file::make_filenames(files.base, files.tag, files.suffix,
+                                          files.count, first_id),
+                     files.role);
 
   list.add_input(get_arg_val<std::string>(parser, "data", "file"), "data");
   list.add_chain_inputs(parse_init(get_arg_val<std::string>(parser, "init")).file,

@@ -1,40 +1,45 @@
 #include <velk/cmdline/run_state.hpp>
 
-#include <velk/cmdline/file_names.hpp>
-#include <velk/cmdline/file_streams.hpp>
 #include <velk/cmdline/get_arg.hpp>
 #include <velk/cmdline/get_arg_val.hpp>
 #include <velk/cmdline/get_var_context.hpp>
 #include <velk/cmdline/init_writers.hpp>
 #include <velk/cmdline/parse_init.hpp>
+#include <velk/cmdline/run_files.hpp>
 #include <velk/cmdline/write_config.hpp>
-#include <velk/cmdline/write_velk.hpp>
 
 namespace cmdvelk {
 
 namespace {
 
-// The writers of `count` files formed from the base name, tag and suffix;
-// CSV writers start their text lines with "# ".
-void open_files(file_writers<csv_file_writer>& out, unsigned int count,
-                unsigned int first_id, const std::string& base,
-                const std::string& tag, const std::string& suffix,
-                int sig_figs) {
-  out.names = init_filestream_writers(out.writers, count, first_id, base, tag,
-                                      suffix, sig_figs, std::string("# "));
+output_kind kind_of(output_files::slot_type slot) {
+  switch (slot) {
+    case output_files::diagnostic_json:
+    case output_files::metric:
+      return output_kind::json;
+    case output_files::config:
+      return output_kind::record;
+    default:
+      return output_kind::csv;
+  }
 }
 
-void open_files(file_writers<json_file_writer>& out, unsigned int count,
-                unsigned int first_id, const std::string& base,
-                const std::string& tag, const std::string& suffix,
-                int sig_figs) {
-  out.names = init_filestream_writers(out.writers, count, first_id, base, tag,
-                                      suffix, sig_figs);
+// The writers of the files, held in the group; CSV writers start their
+// text lines with "# ".
+template <typename Writer, typename... Prefix>
+void open_held(file_writers<Writer>& out, output_group& group,
+               const output_files& files, unsigned int first_id,
+               int sig_figs, const Prefix&... prefix) {
+  const std::vector<std::string> names = init_held_writers(
+      out.writers, group, kind_of(files.slot), files.count, first_id,
+      files.base, files.tag, files.suffix, sig_figs, prefix...);
+  out.names.insert(out.names.end(), names.begin(), names.end());
 }
 
+// A kind of output the run does not write gets writers without a file.
 template <typename Writer>
 void open_null(file_writers<Writer>& out, unsigned int count) {
-  init_null_writers(out.writers, count);
+  if (out.writers.empty()) init_null_writers(out.writers, count);
 }
 
 }  // namespace
@@ -68,90 +73,74 @@ void run_state::read_inits() {
   init_contexts = get_vec_var_context(init.file, num_chains, id);
 }
 
-void run_state::open_pathfinder_outputs() {
-  save_single_paths = get_arg_val<bool>(parser, "method", "pathfinder",
-                                        "save_single_paths");
-  if (save_single_paths && diagnostic_file.empty())
-    diagnostic_file = output_file;
-  const unsigned int n = num_chains;
-  if (n == 1) {
-    open_files(sample, n, id, output_file, "", ".csv", sig_figs);
-    if (!diagnostic_file.empty()) {
-      open_files(diagnostic_json, n, id, diagnostic_file, "", ".json",
-                 sig_figs);
-      save_single_paths = true;
-    } else {
-      open_null(diagnostic_json, n);
-    }
-  } else if (!save_single_paths && diagnostic_file.empty()) {
-    open_null(sample, n);
-    open_null(diagnostic_json, n);
-  } else {
-    open_files(sample, n, id, output_file, "_path", ".csv", sig_figs);
-    open_files(diagnostic_json, n, id, diagnostic_file, "_path", ".json",
-               sig_figs);
-  }
-  open_null(diagnostic_csv, n);
-}
-
 void run_state::open_outputs() {
-  const unsigned int n = num_chains;
   if (method_is(parser, "pathfinder")) {
-    open_pathfinder_outputs();
-  } else {
-    open_files(sample, n, id, output_file, "", ".csv", sig_figs);
-    if (diagnostic_file.empty()) {
-      open_null(diagnostic_csv, n);
-      open_null(diagnostic_json, n);
-    } else if (method_is(parser, "laplace")) {
-      open_files(diagnostic_json, n, id, diagnostic_file, "", ".json",
-                 sig_figs);
-      open_null(diagnostic_csv, n);
-    } else {
-      open_files(diagnostic_csv, n, id, diagnostic_file, "", ".csv", sig_figs);
-      open_null(diagnostic_json, n);
-    }
+    save_single_paths = get_arg_val<bool>(parser, "method", "pathfinder",
+                                          "save_single_paths");
+    if (save_single_paths && diagnostic_file.empty())
+      diagnostic_file = output_file;
+    // One path writes its diagnostics whenever they have a file.
+    if (num_chains == 1 && !diagnostic_file.empty()) save_single_paths = true;
   }
 
   // The requests that no run could honour were refused before this point.
-  if (method_is(parser, "sample")
-      && get_arg_val<bool>(parser, "method", "sample", "adapt", "save_metric")
-      && get_arg_val<bool>(parser, "method", "sample", "adapt", "engaged"))
-    open_files(metric, n, id, output_file, "_metric", ".json", sig_figs);
-  else
-    open_null(metric, n);
+  for (const output_files& files : list_outputs(parser, num_chains)) {
+    switch (files.slot) {
+      case output_files::sample:
+        open_held(sample, outputs, files, id, sig_figs, std::string("# "));
+        break;
+      case output_files::diagnostic_csv:
+        open_held(diagnostic_csv, outputs, files, id, sig_figs,
+                  std::string("# "));
+        break;
+      case output_files::combined:
+        open_held(combined, outputs, files, id, sig_figs, std::string("# "));
+        break;
+      case output_files::diagnostic_json:
+        open_held(diagnostic_json, outputs, files, id, sig_figs);
+        break;
+      case output_files::metric:
+        open_held(metric, outputs, files, id, sig_figs);
+        break;
+      case output_files::config:
+        open_held(config, outputs, files, id, sig_figs);
+        break;
+    }
+  }
+  const unsigned int n = num_chains;
+  open_null(sample, n);
+  open_null(diagnostic_csv, n);
+  open_null(diagnostic_json, n);
+  open_null(metric, n);
 
-  if (get_arg_val<bool>(parser, "output", "save_cmdvelk_config"))
-    write_config_file();
+  if (!config.writers.empty()) {
+    // The record gives back the settings that ran, not sig_figs digits.
+    config.writers[0].write_shortest_doubles();
+    write_config(config.writers[0], parser, model);
+  }
   write_headers();
-}
-
-void run_state::write_config_file() {
-  const std::string name
-      = file::get_basename_suffix(output_file).first + "_config.json";
-  json_file_writer config(file::safe_create(name, sig_figs));
-  // The record gives back the settings that ran, not sig_figs digits.
-  config.write_shortest_doubles();
-  write_config(config, parser, model);
-  check_written(config, name);
+  outputs.begin_results();
 }
 
 void run_state::write_headers() {
   for (unsigned int i = 0; i < num_chains; ++i) {
     write_config(sample.writers[i], parser, model);
-    csv_file_writer& diagnostic = diagnostic_csv.writers[i];
-    write_velk(diagnostic);
-    write_model(diagnostic, model.model_name());
-    parser.print(diagnostic);
+    write_diagnostic_config(diagnostic_csv.writers[i], parser, model);
   }
+  if (!combined.writers.empty())
+    write_config(combined.writers[0], parser, model);
 }
 
-void run_state::check_outputs() const {
-  check_written(sample.writers, sample.names);
-  check_written(diagnostic_csv.writers, diagnostic_csv.names);
-  check_written(diagnostic_json.writers, diagnostic_json.names);
-  check_written(metric.writers, metric.names);
-  check_written(extra.writers, extra.names);
+void run_state::finish_outputs(int code) {
+  if (code == 0) outputs.commit();
+  std::vector<std::string> incomplete;
+  add_incomplete(sample.writers, sample.names, incomplete);
+  add_incomplete(diagnostic_csv.writers, diagnostic_csv.names, incomplete);
+  add_incomplete(diagnostic_json.writers, diagnostic_json.names, incomplete);
+  add_incomplete(metric.writers, metric.names, incomplete);
+  add_incomplete(config.writers, config.names, incomplete);
+  add_incomplete(combined.writers, combined.names, incomplete);
+  throw_incomplete(incomplete);
 }
 
 }  // namespace cmdvelk

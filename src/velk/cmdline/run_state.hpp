@@ -7,6 +7,7 @@
 #include <velk/callbacks/unique_stream_writer.hpp>
 #include <velk/callbacks/writer.hpp>
 #include <velk/cmdline/argument_parser.hpp>
+#include <velk/cmdline/output_group.hpp>
 #include <velk/io/var_context.hpp>
 #include <velk/model/model_base.hpp>
 
@@ -32,12 +33,14 @@ struct file_writers {
 
 // Everything one run holds between parsing and tear-down. Borrows the
 // parser, the model, the logger and the interrupt; owns the initial-value
-// contexts and every writer, whose files close when the state is
-// destroyed.
+// contexts, every writer and the group of their files.
 //
-// The output files are created by open_outputs() alone, which the method's
-// branch calls once its checks have passed and its inputs are read: a
-// refused run creates, truncates and writes no file.
+// The output files are set up by open_outputs() alone, which the method's
+// branch calls once its checks have passed and its inputs are read, and
+// they belong to one output_group: no file is created or truncated before
+// the method's first result (a row, or a line below a file's column
+// names) or the run's successful end. A run that fails before that leaves
+// every file as it was.
 class run_state {
  public:
   run_state(argument_parser& parser, velk::model::model_base& model,
@@ -49,14 +52,18 @@ class run_state {
   // chain.
   void read_inits();
 
-  // Creates the output files of the method (per-chain CSV, diagnostic CSV
-  // or JSON, adapted-metric JSON), writes the configuration file when asked
-  // and the comment blocks of the CSV files.
+  // Sets up the output files of the method (per-chain CSV, diagnostic CSV
+  // or JSON, adapted-metric JSON, the configuration file, the combined
+  // Pathfinder file), writes the configuration record when asked and the
+  // comment blocks of the CSV files. Creates no file: from here on the
+  // group waits for the first result.
   void open_outputs();
 
-  // Raises std::invalid_argument naming the first output file a write to
-  // which failed (check_written). Call after the method's last write.
-  void check_outputs() const;
+  // Call once the method has ended with `code`: a successful run (0)
+  // creates the files it has not created yet. Then raises
+  // std::invalid_argument naming, one line each, every output file a write
+  // to which failed (check_written).
+  void finish_outputs(int code);
 
   argument_parser& parser;
   velk::model::model_base& model;
@@ -78,6 +85,10 @@ class run_state {
   double init_radius = 2;
   std::vector<std::shared_ptr<velk::io::var_context>> init_contexts;
 
+  // Holds every output file; declared before the writers, which it must
+  // outlive.
+  output_group outputs;
+
   // Initial values are written nowhere.
   std::vector<velk::callbacks::writer> init_writers;
   velk::callbacks::writer null_writer;
@@ -85,13 +96,12 @@ class run_state {
   file_writers<csv_file_writer> diagnostic_csv;
   file_writers<json_file_writer> diagnostic_json;
   file_writers<json_file_writer> metric;
-  // Further outputs the method creates itself (the combined Pathfinder
-  // file), checked with the others.
-  file_writers<csv_file_writer> extra;
+  // The configuration record, written once by open_outputs().
+  file_writers<json_file_writer> config;
+  // The combined file of several Pathfinder paths; empty otherwise.
+  file_writers<csv_file_writer> combined;
 
  private:
-  void open_pathfinder_outputs();
-  void write_config_file();
   void write_headers();
 };
 

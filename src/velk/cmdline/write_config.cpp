@@ -1,10 +1,13 @@
 #include <velk/cmdline/write_config.hpp>
 
+#include <velk/cmdline/escape_control.hpp>
 #include <velk/cmdline/write_velk.hpp>
 
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace cmdvelk {
 
@@ -22,6 +25,30 @@ std::string format_utc(std::time_t seconds) {
 }
 
 }  // namespace internal
+
+namespace {
+
+// Passes every line on with its control characters escaped, so that each
+// line of a comment block starts with the writer's prefix whatever the
+// values hold.
+class escaping_writer : public velk::callbacks::writer {
+ public:
+  explicit escaping_writer(velk::callbacks::writer& out) : out_(out) {}
+
+  void operator()(const std::vector<std::string>& names) override {
+    out_(names);
+  }
+  void operator()(const std::vector<double>& state) override { out_(state); }
+  void operator()() override { out_(); }
+  void operator()(const std::string& message) override {
+    out_(escape_control(message));
+  }
+
+ private:
+  velk::callbacks::writer& out_;
+};
+
+}  // namespace
 
 void write_model(velk::callbacks::writer& w, const std::string& model_name) {
   w("model = " + model_name);
@@ -56,11 +83,21 @@ void write_compile_info(velk::callbacks::structured_writer& w,
 
 void write_config(velk::callbacks::writer& w, argument_parser& parser,
                   const velk::model::model_base& model) {
-  write_velk(w);
-  write_model(w, model.model_name());
-  write_datetime(w);
-  parser.print(w, "");
-  write_compile_info(w, model);
+  escaping_writer escaped(w);
+  write_velk(escaped);
+  write_model(escaped, model.model_name());
+  write_datetime(escaped);
+  parser.print(escaped, "");
+  write_compile_info(escaped, model);
+}
+
+void write_diagnostic_config(velk::callbacks::writer& w,
+                             argument_parser& parser,
+                             const velk::model::model_base& model) {
+  escaping_writer escaped(w);
+  write_velk(escaped);
+  write_model(escaped, model.model_name());
+  parser.print(escaped, "");
 }
 
 void write_config(velk::callbacks::structured_writer& w,

@@ -33,9 +33,18 @@ void write_compile_info(velk::callbacks::structured_writer& w,
 
 // The comment block of an output CSV file: version, model, start time,
 // the parsed tree (the seed as used, the drawn one marked " (Default)")
-// and the compile information, one line each through the writer.
+// and the compile information, one line each through the writer, with
+// the control characters of the values escaped (escape_control) so that
+// every line stays one comment line.
 void write_config(velk::callbacks::writer& w, argument_parser& parser,
                   const velk::model::model_base& model);
+
+// The shorter comment block of a diagnostic CSV file, escaped the same
+// way: version, model and the parsed tree, without start time and compile
+// information.
+void write_diagnostic_config(velk::callbacks::writer& w,
+                             argument_parser& parser,
+                             const velk::model::model_base& model);
 
 // The configuration record: one unnamed record holding the version
 // members, "model_name", "start_datetime", the tree (the seed as given, -1
