@@ -58,17 +58,16 @@ TEST(output_group, creates_nothing_until_the_first_result) {
   EXPECT_FALSE(exists("d.csv"));
   EXPECT_FALSE(exists("c.json"));
 
-  // The first row creates every CSV file of the group with what it holds;
-  // a JSON file comes whole with its writer's flush at the run's end.
+  // The first row creates every CSV file of the group and the
+  // configuration record with what they hold.
   out(std::vector<double>{-1.5, 2});
   EXPECT_TRUE(group.committed());
   EXPECT_EQ("# model = m\n#   file = d.json\nlp__,x\n-1.5,2\n",
             scratch_dir::read("o.csv"));
   EXPECT_EQ("# model = m\n#   file = d.json\nlp__,p_x\n",
             scratch_dir::read("d.csv"));
-  EXPECT_FALSE(exists("c.json"));
-  EXPECT_FALSE(config.failed());
   EXPECT_EQ("\n{\n  \"seed\" : 4\n}\n", scratch_dir::read("c.json"));
+  EXPECT_FALSE(config.failed());
   diagnostic(std::vector<double>{-1.5, 0.25});
   EXPECT_EQ("# model = m\n#   file = d.json\nlp__,p_x\n-1.5,0.25\n",
             scratch_dir::read("d.csv"));

@@ -26,10 +26,16 @@ held_file_buf::~held_file_buf() {
 
 void held_file_buf::commit() {
   committed_ = true;
-  // A JSON file waits for its writer's flush at the run's end, or for its
-  // bound, so that it appears whole unless it is large.
-  if (kind_ != output_kind::csv || pending_.empty() || failed_) return;
-  if (open_file()) write_lines();
+  // A JSON file of the method waits for its writer's flush at the run's
+  // end, or for its bound, so that it appears whole unless it is large.
+  // The configuration record is whole already: it goes out now, so that a
+  // run killed later still has it beside its rows.
+  if (kind_ == output_kind::json || pending_.empty() || failed_) return;
+  if (!open_file()) return;
+  if (kind_ == output_kind::record)
+    write_out(pending_.size());
+  else
+    write_lines();
 }
 
 held_file_buf::int_type held_file_buf::overflow(int_type c) {

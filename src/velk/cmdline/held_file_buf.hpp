@@ -17,11 +17,12 @@ namespace cmdvelk {
 // a row reaches the file in one write and a killed run leaves no part of a
 // line (a terminating signal waits for the end of a write; only SIGKILL
 // landing inside one can cut it); the bytes after the last line end wait
-// for the next line end or the close. Pending bytes beyond max_pending are written out, as complete
-// lines, without waiting for a sync. The group's commit creates a CSV file
-// at once with the lines it holds; a JSON file, whose writer flushes only
-// at the run's end, is created at its first write, so that it appears
-// whole unless it outgrows max_pending.
+// for the next line end or the close. Pending bytes beyond max_pending
+// are written out, as complete lines, without waiting for a sync. The
+// group's commit creates a CSV file at once with the lines it holds, and
+// the configuration record whole; a JSON file of the method, whose writer
+// flushes only at the run's end, is created at its first write, so that
+// it appears whole unless it outgrows max_pending.
 //
 // A file that cannot be created, or a write that fails, fails the buffer
 // for good: sync returns -1 (the stream sets badbit), and later output is
