@@ -6,6 +6,8 @@
 // its own.
 #include <velk/io/dump.hpp>
 
+#include <support/replaced_new.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -23,21 +25,14 @@ struct large_request : std::bad_alloc {
   explicit large_request(std::size_t n) : bytes(n) {}
   std::size_t bytes;
 };
+}  // namespace
 
-void* allocate(std::size_t n) {
+void* velk_test::allocate(std::size_t n) {
   if (n >= large) throw large_request(n);
   void* p = std::malloc(n == 0 ? 1 : n);
   if (p == nullptr) throw std::bad_alloc();
   return p;
 }
-}  // namespace
-
-void* operator new(std::size_t n) { return allocate(n); }
-void* operator new[](std::size_t n) { return allocate(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
