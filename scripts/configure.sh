@@ -1,7 +1,8 @@
 # Sourced by the build scripts (root set to the source tree).
 # configure DIR [CMAKE ARGS...]: configures the build tree DIR with Ninja.
 # A tree that an earlier run configured with another generator or another
-# compiler is started afresh, since CMake cannot switch either in place.
+# compiler is configured afresh (its cache removed), since CMake cannot
+# switch either in place; what else the tree holds stays.
 configure() {
   local dir=$1
   shift
@@ -12,8 +13,8 @@ configure() {
   if [ -f "$dir/CMakeCache.txt" ] && ! {
       grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$dir/CMakeCache.txt" &&
       grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=.*/$compiler\$" "$dir/CMakeCache.txt"; }; then
-    echo "${dir#"$root"/}: configured for another generator or compiler; starting it afresh"
-    rm -rf "$dir"
+    echo "${dir#"$root"/}: configured for another generator or compiler; configuring it afresh"
+    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
   fi
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER="$compiler" "$@" >/dev/null
 }
