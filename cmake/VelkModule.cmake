@@ -100,6 +100,12 @@ function(velk_test_program target libs)
   target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE KORVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  if(KORVEX_SANITIZE)
+    # The test files are mostly set-up and checks: at -O1 their instrumented
+    # code compiles a sixth faster, with every check kept, and the suite
+    # takes about as long. The libraries keep the build type's optimisation.
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
   velk_discover_tests(${target})
 endfunction()
 

@@ -428,9 +428,9 @@ TEST(Dump, RangeIsBounded) {
        "data x range 2147483647:0 has 2147483648 values, more than the "
        "67108864 a range may hold"},
   };
+  // A range of exactly the bound is accepted: tests/io/solo/dump_range_bound
+  // checks that without expanding 2^26 values.
   for (const auto& c : table) EXPECT_EQ(read_error(c.text), c.message) << c.text;
-  const dump longest = read("x <- -67108863:0");
-  EXPECT_EQ(longest.dims_i("x"), std::vector<std::size_t>{67108864});
 }
 
 // So are the zero vectors, for the same reason.

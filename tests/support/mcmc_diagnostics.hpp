@@ -143,8 +143,8 @@ inline double rank_split_rhat(const chains_t& chains) {
 // positive and made monotone (Geyer's initial monotone sequence).
 inline double ess(const chains_t& chains) {
   const std::size_t m = chains.size(), n = chains[0].size();
-  const auto [w, pooled] = within_and_pooled(chains);
-  (void)w;
+  // A plain variable: a lambda may not capture a structured binding.
+  const double pooled = within_and_pooled(chains).second;
   std::vector<double> means;
   for (const auto& c : chains) means.push_back(mean_of(c));
   // Mean over chains of the autocovariance at lag t, with denominator n

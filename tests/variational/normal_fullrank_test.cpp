@@ -85,7 +85,8 @@ TEST(NormalFullrank, ArithmeticCoversTheWholeFactor) {
   EXPECT_EQ(a.L_chol(), mat(2, 2, {12, 0, 20, 30}));
   a += 1.0;  // the upper triangle too
   EXPECT_EQ(a.L_chol(), mat(2, 2, {13, 1, 21, 31}));
-  a /= a;
+  const normal_fullrank& itself = a;  // divided by itself, aliased
+  a /= itself;
   EXPECT_EQ(a.mean(), vec({1, 1}));
   EXPECT_EQ(a.L_chol(), mat(2, 2, {1, 1, 1, 1}));
   a *= 3;

@@ -5,6 +5,8 @@
 #include <velk/lang/located_exception.hpp>
 #include <velk/lang/rethrow_located.hpp>
 
+#include <support/replaced_new.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,22 +22,15 @@ bool fail_allocations = false;
 // Allocations made so far, and the number of the one to fail (0: none).
 long allocations = 0;
 long fail_at = 0;
+}  // namespace
 
-void* allocate(std::size_t n) {
+void* velk_test::allocate(std::size_t n) {
   ++allocations;
   if (fail_allocations || allocations == fail_at) throw std::bad_alloc();
   void* p = std::malloc(n == 0 ? 1 : n);
   if (p == nullptr) throw std::bad_alloc();
   return p;
 }
-}  // namespace
-
-void* operator new(std::size_t n) { return allocate(n); }
-void* operator new[](std::size_t n) { return allocate(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 

@@ -151,10 +151,11 @@ TEST_F(scalar_operations, pow_uses_the_dedicated_square_and_inverse_nodes) {
   var p2 = velk::math::pow(x, 2), s = velk::math::square(x);
   var pm2 = velk::math::pow(x, -2), is = velk::math::inv_square(x);
   var pm1 = velk::math::pow(x, -1), iv = velk::math::inv(x);
+  var p3 = velk::math::pow(x, 3);
   EXPECT_EQ(typeid(*p2.vi_), typeid(*s.vi_));
   EXPECT_EQ(typeid(*pm2.vi_), typeid(*is.vi_));
   EXPECT_EQ(typeid(*pm1.vi_), typeid(*iv.vi_));
-  EXPECT_NE(typeid(*p2.vi_), typeid(*velk::math::pow(x, 3).vi_));
+  EXPECT_NE(typeid(*p2.vi_), typeid(*p3.vi_));
   EXPECT_EQ(p2.val(), s.val());
   EXPECT_EQ(pm2.val(), 1.0 / (1.75 * 1.75));
   EXPECT_EQ(pm1.val(), 1.0 / 1.75);
