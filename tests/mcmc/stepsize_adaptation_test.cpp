@@ -166,7 +166,9 @@ TEST(StepsizeAdaptation, FinalStepSizeIsTheAverageOnlyAfterAnUpdate) {
       {"one update after a restart", 5, 1, true},
       {"three updates after a restart", 5, 3, true},
   };
+  // Statistics taken in turn, round the list.
   const double accept[] = {0.9, 0.2, 0.75, 0.4, 1.0, 0.6};
+  const auto next_accept = [&](int& k) { return accept[k++ % 6]; };
   for (const final_case& c : cases) {
     stepsize_adaptation a;
     a.set_mu(std::log(10 * 0.25));
@@ -175,14 +177,14 @@ TEST(StepsizeAdaptation, FinalStepSizeIsTheAverageOnlyAfterAnUpdate) {
     int k = 0;
     if (c.updates_before_restart >= 0) {
       for (int i = 0; i < c.updates_before_restart; ++i)
-        a.learn_stepsize(step, accept[k++]);
+        a.learn_stepsize(step, next_accept(k));
       // What a closing window does: a fresh search, then the restart.
       step = 0.0625;
       a.set_mu(std::log(10 * step));
       a.restart();
     }
     for (int i = 0; i < c.updates_after; ++i)
-      a.learn_stepsize(step, accept[k++]);
+      a.learn_stepsize(step, next_accept(k));
     const double in_force = step;
     a.finalize_stepsize(step);
     if (c.averaged) {
