@@ -2,6 +2,7 @@
 #include <velk/callbacks/unique_stream_writer.hpp>
 #include <velk/cmdline/file_streams.hpp>
 #include <velk/cmdline/init_writers.hpp>
+#include <velk/cmdline/output_group.hpp>
 
 #include <cmdline/file_test_support.hpp>
 #include <cmdline/scratch_dir.hpp>
@@ -90,9 +91,11 @@ TEST(check_written, names_every_incomplete_file) {
 
 TEST(check_written, complete_files_and_null_writers_pass) {
   scratch_dir dir;
+  cmdvelk::output_group group;
   std::vector<csv_writer> writers;
-  const auto names = cmdvelk::init_filestream_writers(writers, 2, 1, "o.csv",
-                                                      "", ".csv", -1, "# ");
+  const auto names = cmdvelk::init_filestream_writers(
+      writers, group, cmdvelk::output_kind::csv, 2, 1, "o.csv", "", ".csv", -1,
+      "# ");
   cmdvelk::init_null_writers(writers, 1);
   for (auto& w : writers) w(std::string("line"));
   EXPECT_NO_THROW(cmdvelk::check_written(writers, names));
@@ -101,10 +104,14 @@ TEST(check_written, complete_files_and_null_writers_pass) {
 
 TEST(init_filestream_writers, one_file_per_chain_named_by_chain_id) {
   scratch_dir dir;
+  // Every line below counts as a result once the group is told so.
+  cmdvelk::output_group group;
+  group.begin_results();
   std::vector<csv_writer> csv;
   EXPECT_EQ((std::vector<std::string>{"out_5.csv", "out_6.csv", "out_7.csv"}),
-            cmdvelk::init_filestream_writers(csv, 3, 5, "out.csv", "", ".csv",
-                                             2, "# "));
+            cmdvelk::init_filestream_writers(csv, group,
+                                             cmdvelk::output_kind::csv, 3, 5,
+                                             "out.csv", "", ".csv", 2, "# "));
   ASSERT_EQ(3u, csv.size());
   for (std::size_t i = 0; i < csv.size(); ++i) {
     csv[i](std::string("chain ") + std::to_string(i));
@@ -115,8 +122,10 @@ TEST(init_filestream_writers, one_file_per_chain_named_by_chain_id) {
 
   std::vector<json_file_writer> json;
   EXPECT_EQ((std::vector<std::string>{"out_metric.json"}),
-            cmdvelk::init_filestream_writers(json, 1, 1, "out.csv", "_metric",
-                                             ".json", -1));
+            cmdvelk::init_filestream_writers(json, group,
+                                             cmdvelk::output_kind::json, 1, 1,
+                                             "out.csv", "_metric", ".json",
+                                             -1));
   json[0].begin_record();
   json[0].write("stepsize", 0.5);
   json[0].end_record();

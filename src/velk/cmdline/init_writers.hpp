@@ -2,7 +2,6 @@
 #define VELK_CMDLINE_INIT_WRITERS_HPP
 
 #include <velk/cmdline/file_names.hpp>
-#include <velk/cmdline/file_streams.hpp>
 #include <velk/cmdline/output_group.hpp>
 
 #include <fstream>
@@ -16,57 +15,23 @@
 // comment prefix) or velk::callbacks::json_writer<std::ofstream> (JSON).
 namespace cmdvelk {
 
-namespace internal {
-
-// Appends one writer per name, over the stream create(name).
-template <typename Writer, typename Create, typename... Prefix>
-void append_file_writers(std::vector<Writer>& writers,
-                         const std::vector<std::string>& names,
-                         Create&& create, const Prefix&... prefix) {
-  static_assert(sizeof...(Prefix) <= 1, "one comment prefix at most");
-  writers.reserve(writers.size() + names.size());
-  for (const std::string& name : names)
-    writers.emplace_back(create(name), prefix...);
-}
-
-}  // namespace internal
-
-// Creates the `count` files that file::make_filenames(base, tag, suffix,
-// count, first_id) names, in order, and appends one writer owning each.
-// Returns the names, in the writers' order, for check_written. A file that
-// cannot be created raises the error of file::safe_create.
+// Forms the `count` names that file::make_filenames(base, tag, suffix,
+// count, first_id) gives and appends, in order, one writer over a stream of
+// the group for each (output_group::create: no file exists until the
+// group commits). Returns the names, in the writers' order, for
+// check_written.
 template <typename Writer, typename... Prefix>
 std::vector<std::string> init_filestream_writers(
-    std::vector<Writer>& writers, unsigned int count, unsigned int first_id,
-    const std::string& base, const std::string& tag,
-    const std::string& suffix, int sig_figs, const Prefix&... prefix) {
-  std::vector<std::string> names
-      = file::make_filenames(base, tag, suffix, count, first_id);
-  internal::append_file_writers(
-      writers, names,
-      [&](const std::string& name) {
-        return file::safe_create(name, sig_figs);
-      },
-      prefix...);
-  return names;
-}
-
-// The same with streams of the group, which creates no file until it
-// commits (output_group::create).
-template <typename Writer, typename... Prefix>
-std::vector<std::string> init_held_writers(
     std::vector<Writer>& writers, output_group& group, output_kind kind,
     unsigned int count, unsigned int first_id, const std::string& base,
     const std::string& tag, const std::string& suffix, int sig_figs,
     const Prefix&... prefix) {
+  static_assert(sizeof...(Prefix) <= 1, "one comment prefix at most");
   std::vector<std::string> names
       = file::make_filenames(base, tag, suffix, count, first_id);
-  internal::append_file_writers(
-      writers, names,
-      [&](const std::string& name) {
-        return group.create(name, kind, sig_figs);
-      },
-      prefix...);
+  writers.reserve(writers.size() + names.size());
+  for (const std::string& name : names)
+    writers.emplace_back(group.create(name, kind, sig_figs), prefix...);
   return names;
 }
 

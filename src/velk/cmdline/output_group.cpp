@@ -10,6 +10,8 @@ std::unique_ptr<std::ofstream> output_group::create(const std::string& name,
   auto stream = std::make_unique<held_file_stream>(*this, members_.size(),
                                                    name, kind);
   members_.push_back(&stream->buffer());
+  // A file set up once results have begun holds nothing back.
+  if (committed_) stream->buffer().commit();
   if (sig_figs >= 0) stream->precision(sig_figs);
   return stream;
 }

@@ -41,7 +41,8 @@ class output_group {
   output_group(const output_group&) = delete;
   output_group& operator=(const output_group&) = delete;
 
-  // A stream for the named file, created nothing yet. It is a
+  // A stream for the named file, which is not created yet (once the group
+  // has committed, it is created at its first write). It is a
   // std::ofstream only as an ostream: its own open, close and is_open do
   // not reach the file. sig_figs >= 0 sets the precision; -1 keeps six
   // significant digits.

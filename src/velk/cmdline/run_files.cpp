@@ -65,7 +65,7 @@ std::vector<output_files> list_outputs(argument_parser& parser,
       if (!diagnostic.empty())
         files(slot::diagnostic_json, "diagnostic", diagnostic, "", ".json",
               n);
-    } else if (save_single || !diagnostic.empty()) {
+    } else if (!diagnostic.empty()) {
       files(slot::sample, "output", output, "_path", ".csv", n);
       files(slot::diagnostic_json, "diagnostic", diagnostic, "_path",
             ".json", n);
@@ -93,6 +93,16 @@ std::vector<output_files> list_outputs(argument_parser& parser,
   if (selected(parser, "pathfinder") && n > 1)
     files(slot::combined, "output", output, "", ".csv", 1);
   return outputs;
+}
+
+bool saves_single_paths(argument_parser& parser, unsigned int num_paths) {
+  const bool save = get_arg_val<bool>(parser, "method", "pathfinder",
+                                      "save_single_paths");
+  // One path writes its diagnostics whenever they have a file.
+  return save
+         || (num_paths == 1
+             && !get_arg_val<std::string>(parser, "output", "diagnostic_file")
+                     .empty());
 }
 
 unsigned long long count_outputs(const std::vector<output_files>& outputs) {

@@ -37,6 +37,12 @@ struct output_files {
 std::vector<output_files> list_outputs(argument_parser& parser,
                                        unsigned int num_chains);
 
+// Pathfinder's save_single_paths as the run settles it: true when asked
+// for, and for a single path whenever its diagnostics have a file (with
+// save_single_paths and no diagnostic file, the output file's name gives
+// them one).
+bool saves_single_paths(argument_parser& parser, unsigned int num_paths);
+
 // The number of files of the list.
 unsigned long long count_outputs(const std::vector<output_files>& outputs);
 

@@ -30,7 +30,7 @@ template <typename Writer, typename... Prefix>
 void open_held(file_writers<Writer>& out, output_group& group,
                const output_files& files, unsigned int first_id,
                int sig_figs, const Prefix&... prefix) {
-  const std::vector<std::string> names = init_held_writers(
+  const std::vector<std::string> names = init_filestream_writers(
       out.writers, group, kind_of(files.slot), files.count, first_id,
       files.base, files.tag, files.suffix, sig_figs, prefix...);
   out.names.insert(out.names.end(), names.begin(), names.end());
@@ -61,9 +61,6 @@ run_state::run_state(argument_parser& parser, velk::model::model_base& model,
       seed(seed),
       sig_figs(get_arg_val<int>(parser, "output", "sig_figs")),
       refresh(get_arg_val<int>(parser, "output", "refresh")),
-      output_file(get_arg_val<std::string>(parser, "output", "file")),
-      diagnostic_file(
-          get_arg_val<std::string>(parser, "output", "diagnostic_file")),
       init_writers(num_chains) {}
 
 void run_state::read_inits() {
@@ -74,14 +71,8 @@ void run_state::read_inits() {
 }
 
 void run_state::open_outputs() {
-  if (method_is(parser, "pathfinder")) {
-    save_single_paths = get_arg_val<bool>(parser, "method", "pathfinder",
-                                          "save_single_paths");
-    if (save_single_paths && diagnostic_file.empty())
-      diagnostic_file = output_file;
-    // One path writes its diagnostics whenever they have a file.
-    if (num_chains == 1 && !diagnostic_file.empty()) save_single_paths = true;
-  }
+  if (method_is(parser, "pathfinder"))
+    save_single_paths = saves_single_paths(parser, num_chains);
 
   // The requests that no run could honour were refused before this point.
   for (const output_files& files : list_outputs(parser, num_chains)) {

@@ -77,8 +77,6 @@ class run_state {
   const unsigned int seed;
   int sig_figs;
   int refresh;
-  std::string output_file;
-  std::string diagnostic_file;
   // Pathfinder's save_single_paths, as open_outputs() settles it.
   bool save_single_paths = false;
 
