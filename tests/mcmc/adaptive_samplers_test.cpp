@@ -9,10 +9,10 @@
 #include <cmath>
 #include <mcmc/analytic_model.hpp>
 #include <mcmc/capture_logger.hpp>
+#include <mcmc/sampler_name.hpp>
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <type_traits>
 #include <vector>
 #include <velk/mcmc/adapt_dense_e_nuts.hpp>
 #include <velk/mcmc/adapt_dense_e_static_hmc.hpp>
@@ -63,24 +63,11 @@ using all_pairs = ::testing::Types<
     pair<on<velk::mcmc::adapt_dense_e_static_hmc>,
          on<velk::mcmc::dense_e_static_hmc>>>;
 
-// The base kernel's name, for test names that a person can read.
+// Tests named by the base kernel.
 struct kernel_name {
   template <class P>
-  static std::string GetName(int index) {
-    using base = typename P::base;
-    if (std::is_same<base, on<velk::mcmc::unit_e_nuts>>::value)
-      return "unit_e_nuts";
-    if (std::is_same<base, on<velk::mcmc::diag_e_nuts>>::value)
-      return "diag_e_nuts";
-    if (std::is_same<base, on<velk::mcmc::dense_e_nuts>>::value)
-      return "dense_e_nuts";
-    if (std::is_same<base, on<velk::mcmc::unit_e_static_hmc>>::value)
-      return "unit_e_static_hmc";
-    if (std::is_same<base, on<velk::mcmc::diag_e_static_hmc>>::value)
-      return "diag_e_static_hmc";
-    if (std::is_same<base, on<velk::mcmc::dense_e_static_hmc>>::value)
-      return "dense_e_static_hmc";
-    return std::to_string(index);
+  static std::string GetName(int) {
+    return velk_test::sampler_name<typename P::base>::value;
   }
 };
 

@@ -9,9 +9,9 @@
 #include <cmath>
 #include <mcmc/analytic_model.hpp>
 #include <mcmc/capture_logger.hpp>
+#include <mcmc/sampler_name.hpp>
 #include <set>
 #include <string>
-#include <type_traits>
 #include <vector>
 #include <velk/mcmc/adapt_dense_e_nuts.hpp>
 #include <velk/mcmc/adapt_dense_e_static_hmc.hpp>
@@ -53,26 +53,17 @@ using windowed_samplers =
                      kind<on<velk::mcmc::adapt_diag_e_static_hmc>, true>,
                      kind<on<velk::mcmc::adapt_dense_e_static_hmc>, true>>;
 
-// The sampler's name, for test names that a person can read.
-struct sampler_name {
+// Tests named by the sampler's kernel.
+struct kernel_name {
   template <class K>
-  static std::string GetName(int index) {
-    using s = typename K::sampler;
-    if (std::is_same<s, on<velk::mcmc::adapt_diag_e_nuts>>::value)
-      return "diag_e_nuts";
-    if (std::is_same<s, on<velk::mcmc::adapt_dense_e_nuts>>::value)
-      return "dense_e_nuts";
-    if (std::is_same<s, on<velk::mcmc::adapt_diag_e_static_hmc>>::value)
-      return "diag_e_static_hmc";
-    if (std::is_same<s, on<velk::mcmc::adapt_dense_e_static_hmc>>::value)
-      return "dense_e_static_hmc";
-    return std::to_string(index);
+  static std::string GetName(int) {
+    return velk_test::sampler_name<typename K::sampler>::value;
   }
 };
 
 template <class K>
 class no_terminal_buffer : public ::testing::Test {};
-TYPED_TEST_SUITE(no_terminal_buffer, windowed_samplers, sampler_name);
+TYPED_TEST_SUITE(no_terminal_buffer, windowed_samplers, kernel_name);
 
 constexpr int num_warmup = 150;
 
