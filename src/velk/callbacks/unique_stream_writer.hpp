@@ -6,9 +6,12 @@
 
 #include <Eigen/Core>
 
+#include <cstddef>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -19,15 +22,15 @@ namespace callbacks {
 // nothing). Text and blank lines start with the prefix; rows of names and
 // values do not. Every line is flushed; blocks are not. The writer sets no
 // precision: values come out as the stream's opener formatted it.
-// Move-only; destruction closes the file.
+// Move-only; destruction closes the file. The owner of the stream may ask
+// to hear of the first row of values or block (on_first_values), which is
+// the first result in the file.
 template <typename Stream, typename Deleter = std::default_delete<Stream>>
 class unique_stream_writer : public writer {
  public:
   explicit unique_stream_writer(std::unique_ptr<Stream, Deleter>&& output,
                                 const std::string& prefix = "")
-      : matrix_format(Eigen::StreamPrecision, Eigen::DontAlignCols, ", ", "",
-                      "", "\n", "", "", ' '),
-        output_stream(std::move(output)),
+      : output_stream(std::move(output)),
         comment_prefix(prefix) {}
 
   unique_stream_writer(unique_stream_writer&&) = default;
@@ -55,21 +58,30 @@ class unique_stream_writer : public writer {
     output_stream->flush();
   }
 
-  // One output line per input column, its values separated by ", ". Not
-  // flushed: a block is many lines written at once.
+  // One output line per input column, its values separated by ", ", each
+  // written straight from the column. Not flushed: a block is many lines
+  // written at once.
   void operator()(
       const Eigen::Ref<Eigen::Matrix<double, -1, -1>, 0, Eigen::OuterStride<>>&
           values) override {
-    if (!output_stream) return;
-    Eigen::Matrix<double, -1, -1, Eigen::RowMajor> transposed
-        = values.transpose();
-    *output_stream << transposed.format(matrix_format);
+    if (!output_stream || values.size() == 0) return;
+    first_values();
+    for (Eigen::Index j = 0; j < values.cols(); ++j)
+      internal::write_line(*output_stream, values.col(j).data(),
+                           static_cast<std::size_t>(values.rows()), ", ");
   }
 
-  // One row of values joined by ",", without the prefix.
+  // `hook` is called once, just before the first row of values or block
+  // with any value reaches the stream.
+  void on_first_values(std::function<void()> hook) {
+    first_values_hook = std::move(hook);
+  }
+
+  // One row of names or values joined by ",", without the prefix.
   template <typename T>
   void write_vector(const std::vector<T>& row) {
-    if (!output_stream) return;
+    if (!output_stream || row.empty()) return;
+    if (std::is_arithmetic<T>::value) first_values();
     internal::write_row(*output_stream, row);
   }
 
@@ -90,9 +102,16 @@ class unique_stream_writer : public writer {
   }
 
  private:
-  Eigen::IOFormat matrix_format;
+  void first_values() {
+    if (!first_values_hook) return;
+    std::function<void()> hook;
+    hook.swap(first_values_hook);
+    hook();
+  }
+
   std::unique_ptr<Stream, Deleter> output_stream;
   std::string comment_prefix;
+  std::function<void()> first_values_hook;
 };
 
 extern template class unique_stream_writer<std::ofstream>;

@@ -3,9 +3,11 @@
 
 #include <charconv>
 #include <cstddef>
+#include <cstring>
 #include <ios>
 #include <locale>
 #include <ostream>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -35,15 +37,21 @@ inline bool formats_plain_general(const std::ostream& output) {
          && output.getloc() == std::locale::classic();
 }
 
-// A row of draws can hold thousands of values, and the stream's own
+// Writes the n values from `values` joined by `separator` and ended by a
+// line end, each as `output << value` would format it. A row of draws can hold thousands of values, and the stream's own
 // formatting (through printf) costs several times what to_chars does for
-// the same "%.*g" characters, so rows in the stream's plain format are
+// the same "%.*g" characters, so values in the stream's plain format are
 // formatted here, a buffer at a time; any other format goes through the
-// stream as above.
-inline void write_row(std::ostream& output, const std::vector<double>& row) {
-  if (row.empty()) return;
+// stream. Does not flush.
+inline void write_line(std::ostream& output, const double* values,
+                       std::size_t n, const char* separator) {
+  const std::size_t separator_size = std::char_traits<char>::length(separator);
   if (!formats_plain_general(output)) {
-    write_row<double>(output, row);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i > 0) output << separator;
+      output << values[i];
+    }
+    output << '\n';
     return;
   }
   const int precision = static_cast<int>(output.precision());
@@ -52,18 +60,28 @@ inline void write_row(std::ostream& output, const std::vector<double>& row) {
   constexpr std::size_t max_value = 64;
   char buffer[4096];
   std::size_t used = 0;
-  for (std::size_t i = 0; i < row.size(); ++i) {
-    if (used + max_value + 1 > sizeof(buffer)) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (used + max_value + separator_size + 1 > sizeof(buffer)) {
       output.write(buffer, static_cast<std::streamsize>(used));
       used = 0;
     }
     const std::to_chars_result r
-        = std::to_chars(buffer + used, buffer + used + max_value, row[i],
+        = std::to_chars(buffer + used, buffer + used + max_value, values[i],
                         std::chars_format::general, precision);
     used = static_cast<std::size_t>(r.ptr - buffer);
-    buffer[used++] = i + 1 < row.size() ? ',' : '\n';
+    if (i + 1 < n) {
+      std::memcpy(buffer + used, separator, separator_size);
+      used += separator_size;
+    }
   }
+  buffer[used++] = '\n';
   output.write(buffer, static_cast<std::streamsize>(used));
+}
+
+// A row of values joined by ",", flushed.
+inline void write_row(std::ostream& output, const std::vector<double>& row) {
+  if (row.empty()) return;
+  write_line(output, row.data(), row.size(), ",");
   output.flush();
 }
 

@@ -1,6 +1,7 @@
 #include <velk/cmdline/check_file_config.hpp>
 
 #include <velk/cmdline/file_names.hpp>
+#include <velk/cmdline/file_streams.hpp>
 #include <velk/cmdline/get_arg.hpp>
 #include <velk/cmdline/get_arg_val.hpp>
 #include <velk/cmdline/get_num_chains.hpp>
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
@@ -93,15 +93,9 @@ bool identity_less(const file_identity& a, const file_identity& b) {
   return a.inode < b.inode;
 }
 
-[[noreturn]] void throw_cannot_create(const std::string& name, int reason) {
-  std::stringstream msg;
-  msg << "Can't create output file, \"" << name << "\": "
-      << std::strerror(reason) << std::endl;
-  throw std::invalid_argument(msg.str());
-}
-
 // What opening the name for writing would report, without creating it.
 void check_creatable(const std::string& name, const file_identity& id) {
+  using file::throw_cannot_create;
   if (id.kind == file_identity::directory) throw_cannot_create(name, EISDIR);
   if (id.kind != file_identity::missing) {
     if (::access(name.c_str(), W_OK) != 0) throw_cannot_create(name, errno);

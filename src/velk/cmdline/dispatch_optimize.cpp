@@ -59,7 +59,7 @@ int run_optimize(run_state& s) {
   s.open_outputs();
   const velk::io::var_context& init = *s.init_contexts[0];
   velk::callbacks::writer& init_w = s.init_writers[0];
-  velk::callbacks::writer& sample_w = s.sample.writers[0];
+  velk::callbacks::writer& sample_w = s.sample[0];
   int code;
   if (algorithm == "newton")
     code = jacobian
@@ -120,11 +120,11 @@ int run_laplace(run_state& s) {
     if (jacobian)
       velk::services::internal::laplace_sample<true>(
           model, mode, draws, calculate_lp, s.seed, s.refresh, s.interrupt,
-          s.logger, s.sample.writers[0], s.diagnostic_json.writers[0]);
+          s.logger, s.sample[0], s.diagnostic_json[0]);
     else
       velk::services::internal::laplace_sample<false>(
           model, mode, draws, calculate_lp, s.seed, s.refresh, s.interrupt,
-          s.logger, s.sample.writers[0], s.diagnostic_json.writers[0]);
+          s.logger, s.sample[0], s.diagnostic_json[0]);
   } catch (const std::exception& e) {
     s.logger.error(e.what());
     code = 78;

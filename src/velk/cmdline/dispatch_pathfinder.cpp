@@ -50,14 +50,14 @@ int run_pathfinder(run_state& s) {
         history_size, init_alpha, tol_obj, tol_rel_obj, tol_grad, tol_rel_grad,
         tol_param, max_lbfgs_iters, num_elbo_draws, num_draws,
         s.save_single_paths, s.refresh, s.interrupt, s.logger, s.null_writer,
-        s.sample.writers[0], s.diagnostic_json.writers[0], calculate_lp);
+        s.sample[0], s.diagnostic_json[0], calculate_lp);
   return velk::services::pathfinder::pathfinder_lbfgs_multi(
       s.model, s.init_contexts, s.seed, s.id, s.init_radius, history_size,
       init_alpha, tol_obj, tol_rel_obj, tol_grad, tol_rel_grad, tol_param,
       max_lbfgs_iters, num_elbo_draws, num_draws, num_psis_draws,
       static_cast<int>(num_paths), s.save_single_paths, s.refresh,
-      s.interrupt, s.logger, s.init_writers, s.sample.writers,
-      s.diagnostic_json.writers, s.combined.writers.front(), calculate_lp,
+      s.interrupt, s.logger, s.init_writers, s.sample,
+      s.diagnostic_json, s.combined.front(), calculate_lp,
       psis_resample);
 }
 

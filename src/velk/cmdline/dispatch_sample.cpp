@@ -62,15 +62,14 @@ int nuts_adapt(run_state& s, const hmc_run& r, Service service) {
                    r.thin, r.save_warmup, s.refresh, r.stepsize,
                    r.stepsize_jitter, r.max_depth, r.delta, r.gamma, r.kappa,
                    r.t0, r.init_buffer, r.term_buffer, r.window, s.interrupt,
-                   s.logger, s.init_writers, s.sample.writers,
-                   s.diagnostic_csv.writers, s.metric.writers);
+                   s.logger, s.init_writers, s.sample,
+                   s.diagnostic_csv, s.metric);
   return service(s.model, s.num_chains, s.init_contexts, s.seed, s.id,
                  s.init_radius, r.num_warmup, r.num_samples, r.thin,
                  r.save_warmup, s.refresh, r.stepsize, r.stepsize_jitter,
                  r.max_depth, r.delta, r.gamma, r.kappa, r.t0, r.init_buffer,
                  r.term_buffer, r.window, s.interrupt, s.logger,
-                 s.init_writers, s.sample.writers, s.diagnostic_csv.writers,
-                 s.metric.writers);
+                 s.init_writers, s.sample, s.diagnostic_csv, s.metric);
 }
 
 template <typename Service>
@@ -80,12 +79,12 @@ int nuts_fixed(run_state& s, const hmc_run& r, Service service) {
                    s.seed, s.id, s.init_radius, r.num_warmup, r.num_samples,
                    r.thin, r.save_warmup, s.refresh, r.stepsize,
                    r.stepsize_jitter, r.max_depth, s.interrupt, s.logger,
-                   s.init_writers, s.sample.writers, s.diagnostic_csv.writers);
+                   s.init_writers, s.sample, s.diagnostic_csv);
   return service(s.model, s.num_chains, s.init_contexts, s.seed, s.id,
                  s.init_radius, r.num_warmup, r.num_samples, r.thin,
                  r.save_warmup, s.refresh, r.stepsize, r.stepsize_jitter,
                  r.max_depth, s.interrupt, s.logger, s.init_writers,
-                 s.sample.writers, s.diagnostic_csv.writers);
+                 s.sample, s.diagnostic_csv);
 }
 
 // One chain: the static services take the first of every vector.
@@ -97,15 +96,14 @@ int static_adapt(run_state& s, const hmc_run& r, Service service) {
                    r.thin, r.save_warmup, s.refresh, r.stepsize,
                    r.stepsize_jitter, r.int_time, r.delta, r.gamma, r.kappa,
                    r.t0, r.init_buffer, r.term_buffer, r.window, s.interrupt,
-                   s.logger, s.init_writers[0], s.sample.writers[0],
-                   s.diagnostic_csv.writers[0]);
+                   s.logger, s.init_writers[0], s.sample[0],
+                   s.diagnostic_csv[0]);
   return service(s.model, *s.init_contexts[0], s.seed, s.id, s.init_radius,
                  r.num_warmup, r.num_samples, r.thin, r.save_warmup,
                  s.refresh, r.stepsize, r.stepsize_jitter, r.int_time,
                  r.delta, r.gamma, r.kappa, r.t0, r.init_buffer,
                  r.term_buffer, r.window, s.interrupt, s.logger,
-                 s.init_writers[0], s.sample.writers[0],
-                 s.diagnostic_csv.writers[0]);
+                 s.init_writers[0], s.sample[0], s.diagnostic_csv[0]);
 }
 
 template <typename Service>
@@ -115,13 +113,12 @@ int static_fixed(run_state& s, const hmc_run& r, Service service) {
                    s.seed, s.id, s.init_radius, r.num_warmup, r.num_samples,
                    r.thin, r.save_warmup, s.refresh, r.stepsize,
                    r.stepsize_jitter, r.int_time, s.interrupt, s.logger,
-                   s.init_writers[0], s.sample.writers[0],
-                   s.diagnostic_csv.writers[0]);
+                   s.init_writers[0], s.sample[0], s.diagnostic_csv[0]);
   return service(s.model, *s.init_contexts[0], s.seed, s.id, s.init_radius,
                  r.num_warmup, r.num_samples, r.thin, r.save_warmup,
                  s.refresh, r.stepsize, r.stepsize_jitter, r.int_time,
                  s.interrupt, s.logger, s.init_writers[0],
-                 s.sample.writers[0], s.diagnostic_csv.writers[0]);
+                 s.sample[0], s.diagnostic_csv[0]);
 }
 
 int run_nuts(run_state& s, const hmc_run& r) {
@@ -138,8 +135,8 @@ int run_nuts(run_state& s, const hmc_run& r) {
         s.model, s.num_chains, s.init_contexts, s.seed, s.id, s.init_radius,
         r.num_warmup, r.num_samples, r.thin, r.save_warmup, s.refresh,
         r.stepsize, r.stepsize_jitter, r.max_depth, r.delta, r.gamma, r.kappa,
-        r.t0, s.interrupt, s.logger, s.init_writers, s.sample.writers,
-        s.diagnostic_csv.writers, s.metric.writers);
+        r.t0, s.interrupt, s.logger, s.init_writers, s.sample,
+        s.diagnostic_csv, s.metric);
   }
   if (r.metric == "dense_e")
     return nuts_fixed(s, r, [](auto&&... a) {
@@ -154,7 +151,7 @@ int run_nuts(run_state& s, const hmc_run& r) {
                               r.num_samples, r.thin, r.save_warmup, s.refresh,
                               r.stepsize, r.stepsize_jitter, r.max_depth,
                               s.interrupt, s.logger, s.init_writers,
-                              s.sample.writers, s.diagnostic_csv.writers);
+                              s.sample, s.diagnostic_csv);
 }
 
 int run_static(run_state& s, const hmc_run& r) {
@@ -171,8 +168,8 @@ int run_static(run_state& s, const hmc_run& r) {
         s.model, *s.init_contexts[0], s.seed, s.id, s.init_radius,
         r.num_warmup, r.num_samples, r.thin, r.save_warmup, s.refresh,
         r.stepsize, r.stepsize_jitter, r.int_time, r.delta, r.gamma, r.kappa,
-        r.t0, s.interrupt, s.logger, s.init_writers[0], s.sample.writers[0],
-        s.diagnostic_csv.writers[0]);
+        r.t0, s.interrupt, s.logger, s.init_writers[0], s.sample[0],
+        s.diagnostic_csv[0]);
   }
   if (r.metric == "dense_e")
     return static_fixed(s, r, [](auto&&... a) {
@@ -186,7 +183,7 @@ int run_static(run_state& s, const hmc_run& r) {
       s.model, *s.init_contexts[0], s.seed, s.id, s.init_radius, r.num_warmup,
       r.num_samples, r.thin, r.save_warmup, s.refresh, r.stepsize,
       r.stepsize_jitter, r.int_time, s.interrupt, s.logger, s.init_writers[0],
-      s.sample.writers[0], s.diagnostic_csv.writers[0]);
+      s.sample[0], s.diagnostic_csv[0]);
 }
 
 }  // namespace
@@ -235,7 +232,7 @@ int run_sample(run_state& s) {
     return svc::fixed_param(
         s.model, s.num_chains, s.init_contexts, s.seed, s.id, s.init_radius,
         r.num_samples, r.thin, s.refresh, s.interrupt, s.logger,
-        s.init_writers, s.sample.writers, s.diagnostic_csv.writers);
+        s.init_writers, s.sample, s.diagnostic_csv);
   }
   if (r.num_warmup == 0 && r.adapt) {
     s.msg << "The number of warmup samples (num_warmup) must be greater than "

@@ -45,7 +45,7 @@ int run_generate_quantities(run_state& s) {
   s.open_outputs();
   return velk::services::standalone_generate(
       s.model, static_cast<int>(s.num_chains), draws, s.seed, s.interrupt,
-      s.logger, s.sample.writers);
+      s.logger, s.sample);
 }
 
 int run_log_prob(run_state& s) {
@@ -95,10 +95,11 @@ int run_log_prob(run_state& s) {
   s.open_outputs();
   int code = 0;
   // The table goes to the output file below its comment block.
-  std::ofstream* output = s.sample.writers[0].get_stream();
+  std::ofstream* output = s.sample[0].get_stream();
   try {
     if (output != nullptr)
-      services_log_prob_grad(s.model, jacobian, params, s.sig_figs, *output);
+      services_log_prob_grad(s.model, jacobian, params, s.sig_figs, *output,
+                             [&s] { s.outputs.commit(); });
   } catch (const std::exception& e) {
     s.msg << "Error during log_prob calculation:" << std::endl
           << e.what() << std::endl;
@@ -116,9 +117,12 @@ int run_diagnose(run_state& s) {
   const double error = get_arg_val<double>(p, "method", "diagnose", "test",
                                            "gradient", "error");
   s.open_outputs();
-  return velk::services::diagnose::diagnose(
+  const int failed_entries = velk::services::diagnose::diagnose(
       s.model, *s.init_contexts[0], s.seed, s.id, s.init_radius, epsilon,
-      error, s.interrupt, s.logger, s.init_writers[0], s.sample.writers[0]);
+      error, s.interrupt, s.logger, s.init_writers[0], s.sample[0]);
+  // The finished test is the method's result, failing entries and all.
+  s.outputs.commit();
+  return failed_entries;
 }
 
 }  // namespace internal

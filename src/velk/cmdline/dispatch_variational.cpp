@@ -39,7 +39,7 @@ int run_variational(run_state& s) {
       s.model, *s.init_contexts[0], s.seed, s.id, s.init_radius, grad_samples,
       elbo_samples, iter, tol_rel_obj, eta, adapt_engaged, adapt_iter,
       eval_elbo, output_samples, s.interrupt, s.logger, s.init_writers[0],
-      s.sample.writers[0], s.diagnostic_csv.writers[0]);
+      s.sample[0], s.diagnostic_csv[0]);
 }
 
 }  // namespace internal

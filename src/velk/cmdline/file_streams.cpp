@@ -1,5 +1,6 @@
 #include <velk/cmdline/file_streams.hpp>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -19,21 +20,18 @@ bool is_directory(const std::string& name) {
 
 }  // namespace
 
-std::unique_ptr<std::ofstream> safe_create(const std::string& name,
-                                           int sig_figs) {
-  auto stream = std::make_unique<std::ofstream>();
-  errno = 0;
-  stream->open(name, std::ios::out | std::ios::trunc);
-  if (!stream->is_open()) {
-    const int reason = errno;
-    std::stringstream msg;
-    msg << "Can't create output file, \"" << name << "\"";
-    if (reason != 0) msg << ": " << std::strerror(reason);
-    msg << std::endl;
-    throw std::invalid_argument(msg.str());
-  }
-  if (sig_figs >= 0) stream->precision(sig_figs);
-  return stream;
+void throw_cannot_create(const std::string& name, int reason) {
+  std::stringstream msg;
+  msg << "Can't create output file, \"" << name << "\": "
+      << std::strerror(reason) << std::endl;
+  throw std::invalid_argument(msg.str());
+}
+
+int safe_create(const std::string& name) {
+  const int fd
+      = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw_cannot_create(name, errno);
+  return fd;
 }
 
 std::ifstream open_input(const std::string& name) {

@@ -2,21 +2,20 @@
 #define VELK_CMDLINE_FILE_STREAMS_HPP
 
 #include <fstream>
-#include <memory>
 #include <string>
 
 namespace cmdvelk {
 namespace file {
 
-// Creates (or truncates) an output file. A file that cannot be created
-// raises std::invalid_argument
+// Raises std::invalid_argument for an output file that cannot be created
+// for the reason `reason` (an errno value):
 //   Can't create output file, "<name>": <reason>\n
-// The stream raises nothing on a failed write: its failure state is
-// sticky, and the writer over it reports it through failed() once the
-// run's last line is written (see check_written). sig_figs >= 0 sets the
-// precision; -1 keeps the default of six significant digits.
-std::unique_ptr<std::ofstream> safe_create(const std::string& name,
-                                           int sig_figs);
+[[noreturn]] void throw_cannot_create(const std::string& name, int reason);
+
+// Creates (or truncates) an output file for writing and returns its
+// descriptor, which the caller closes. A file that cannot be created
+// raises throw_cannot_create's error.
+int safe_create(const std::string& name);
 
 // Opens an input file. A non-empty name that cannot be opened for reading,
 // or that names a directory, raises std::invalid_argument

@@ -1,12 +1,14 @@
 #ifndef VELK_CMDLINE_INIT_WRITERS_HPP
 #define VELK_CMDLINE_INIT_WRITERS_HPP
 
+#include <velk/callbacks/json_writer.hpp>
+#include <velk/callbacks/unique_stream_writer.hpp>
 #include <velk/cmdline/file_names.hpp>
+#include <velk/cmdline/held_file_buf.hpp>
 #include <velk/cmdline/output_group.hpp>
 
 #include <fstream>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,11 +17,24 @@
 // comment prefix) or velk::callbacks::json_writer<std::ofstream> (JSON).
 namespace cmdvelk {
 
+// A row of values or a block in a CSV file is a result of the run: the
+// writer's first one commits the group.
+inline void commit_at_first_values(
+    velk::callbacks::unique_stream_writer<std::ofstream>& writer,
+    output_group& group) {
+  writer.on_first_values([&group] { group.commit(); });
+}
+
+// What the method writes to a JSON file is no result by itself.
+inline void commit_at_first_values(
+    velk::callbacks::json_writer<std::ofstream>& /*writer*/,
+    output_group& /*group*/) {}
+
 // Forms the `count` names that file::make_filenames(base, tag, suffix,
 // count, first_id) gives and appends, in order, one writer over a stream of
 // the group for each (output_group::create: no file exists until the
-// group commits). Returns the names, in the writers' order, for
-// check_written.
+// group commits, which a CSV writer's first row of values or block does).
+// Returns the names, in the writers' order.
 template <typename Writer, typename... Prefix>
 std::vector<std::string> init_filestream_writers(
     std::vector<Writer>& writers, output_group& group, output_kind kind,
@@ -30,8 +45,10 @@ std::vector<std::string> init_filestream_writers(
   std::vector<std::string> names
       = file::make_filenames(base, tag, suffix, count, first_id);
   writers.reserve(writers.size() + names.size());
-  for (const std::string& name : names)
+  for (const std::string& name : names) {
     writers.emplace_back(group.create(name, kind, sig_figs), prefix...);
+    commit_at_first_values(writers.back(), group);
+  }
   return names;
 }
 
@@ -41,43 +58,6 @@ void init_null_writers(std::vector<Writer>& writers, unsigned int count) {
   writers.reserve(writers.size() + count);
   for (unsigned int i = 0; i < count; ++i)
     writers.emplace_back(std::unique_ptr<std::ofstream>());
-}
-
-// Raises std::invalid_argument naming every file of `names`, one line
-// each:
-//   Error writing output file "<name>": the file is incomplete.
-// Nothing when the list is empty.
-void throw_incomplete(const std::vector<std::string>& names);
-
-// Raises std::invalid_argument
-//   Error writing output file "<name>": the file is incomplete.
-// when a write to the writer's file failed at any point (a full disk, a
-// lost device). Call it after the last write to the file; a writer
-// without a file never fails.
-template <typename Writer>
-void check_written(const Writer& writer, const std::string& name) {
-  if (writer.failed()) throw_incomplete({name});
-}
-
-// Appends to `out` the name of each writer of a vector a write to which
-// failed, in order; writers beyond the names (null writers) are not looked
-// at.
-template <typename Writer>
-void add_incomplete(const std::vector<Writer>& writers,
-                    const std::vector<std::string>& names,
-                    std::vector<std::string>& out) {
-  for (std::size_t i = 0; i < names.size() && i < writers.size(); ++i)
-    if (writers[i].failed()) out.push_back(names[i]);
-}
-
-// check_written for each writer of a vector and its name: one message
-// naming every file that failed.
-template <typename Writer>
-void check_written(const std::vector<Writer>& writers,
-                   const std::vector<std::string>& names) {
-  std::vector<std::string> incomplete;
-  add_incomplete(writers, names, incomplete);
-  throw_incomplete(incomplete);
 }
 
 }  // namespace cmdvelk

@@ -2,7 +2,6 @@
 #define VELK_CMDLINE_OUTPUT_GROUP_HPP
 
 #include <cstddef>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,28 +9,30 @@
 namespace cmdvelk {
 
 class held_file_buf;
+class held_file_stream;
 
-// What a file holds, which decides the first write to it that is a result.
+// What a file holds, which decides what the group's commit writes of it.
 enum class output_kind {
   // A comment block written by the driver, the method's column names, then
-  // rows, blocks and comment lines: every line after the column names is a
-  // result, and so is a comment line before them.
+  // rows, blocks and comment lines.
   csv,
-  // A JSON file of the method (metric, diagnostics): anything the method
-  // writes is a result.
+  // A JSON file of the method (metric, diagnostics), whole only once the
+  // method is done with it.
   json,
   // Written whole by the driver before the method runs (the configuration
-  // file): never a result.
+  // file).
   record
 };
 
 // Every output file of one run, so that a run that fails before it has a
-// result destroys nothing: no file is created or truncated until the
-// method writes its first result into any of them, or until the run ends
-// well (commit). Then each file that holds something is created and gets
-// what it holds, and writes go on to the files as whole lines; a file that
-// nothing was written to is created only once something is. The bytes of a
-// group that never commits are dropped with its streams.
+// result destroys nothing: no file is created or truncated until the group
+// commits, which the run's first result does (a row of values or a block
+// in a CSV file, which the writers of the driver report, a finished
+// gradient test) or the run's successful end. Nothing else commits: not a
+// comment line, not a JSON diagnostic. From then on each file is created
+// once its kind lets its bytes out (held_file_buf) and written in whole
+// lines; a file that nothing is written to is never created. The bytes of
+// a group that never commits are dropped with its streams.
 //
 // Creates the streams and does not own them: they must be destroyed before
 // the group. Not thread-safe, as the run writes from one thread.
@@ -42,29 +43,26 @@ class output_group {
   output_group& operator=(const output_group&) = delete;
 
   // A stream for the named file, which is not created yet (once the group
-  // has committed, it is created at its first write). It is a
-  // std::ofstream only as an ostream: its own open, close and is_open do
-  // not reach the file. sig_figs >= 0 sets the precision; -1 keeps six
-  // significant digits.
-  std::unique_ptr<std::ofstream> create(const std::string& name,
-                                        output_kind kind, int sig_figs);
+  // has committed, it is created at its first write). sig_figs >= 0 sets
+  // the precision; -1 keeps six significant digits.
+  std::unique_ptr<held_file_stream> create(const std::string& name,
+                                           output_kind kind, int sig_figs);
 
-  // The driver has written its headers: from now on writes are tested for
-  // results.
-  void begin_results() { results_begun_ = true; }
-  bool results_begun() const { return results_begun_; }
-
-  // Creates every file that holds something and writes what it holds. Later
-  // calls do nothing.
+  // The run has its first result: each file lets out what its kind allows.
+  // Later calls do nothing.
   void commit();
   bool committed() const { return committed_; }
+
+  // Closes every file (held_file_buf::close): a committed group writes
+  // the bytes still pending. Returns, in the order the files were made,
+  // the line that names each failed file.
+  std::vector<std::string> close();
 
  private:
   friend class held_file_buf;
   void leave(std::size_t index) { members_[index] = nullptr; }
 
   std::vector<held_file_buf*> members_;
-  bool results_begun_ = false;
   bool committed_ = false;
 };
 

@@ -8,38 +8,54 @@
 #include <velk/cmdline/run_files.hpp>
 #include <velk/cmdline/write_config.hpp>
 
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
 namespace cmdvelk {
 
 namespace {
 
-output_kind kind_of(output_files::slot_type slot) {
-  switch (slot) {
-    case output_files::diagnostic_json:
-    case output_files::metric:
-      return output_kind::json;
-    case output_files::config:
-      return output_kind::record;
-    default:
-      return output_kind::csv;
-  }
+// The one table of the run's output slots: each slot of list_outputs, the
+// writers that hold its files, what the files hold, and whether the
+// services take a writer per chain (then one without a file for each
+// chain when the run writes none).
+template <typename Visit>
+void for_each_slot(run_state& s, Visit&& visit) {
+  visit(output_files::sample, s.sample, output_kind::csv, true);
+  visit(output_files::diagnostic_csv, s.diagnostic_csv, output_kind::csv,
+        true);
+  visit(output_files::diagnostic_json, s.diagnostic_json, output_kind::json,
+        true);
+  visit(output_files::metric, s.metric, output_kind::json, true);
+  visit(output_files::config, s.config, output_kind::record, false);
+  visit(output_files::combined, s.combined, output_kind::csv, false);
 }
 
 // The writers of the files, held in the group; CSV writers start their
 // text lines with "# ".
-template <typename Writer, typename... Prefix>
-void open_held(file_writers<Writer>& out, output_group& group,
-               const output_files& files, unsigned int first_id,
-               int sig_figs, const Prefix&... prefix) {
-  const std::vector<std::string> names = init_filestream_writers(
-      out.writers, group, kind_of(files.slot), files.count, first_id,
-      files.base, files.tag, files.suffix, sig_figs, prefix...);
-  out.names.insert(out.names.end(), names.begin(), names.end());
+template <typename Writer>
+void open_held(std::vector<Writer>& writers, output_group& group,
+               const output_files& files, output_kind kind,
+               unsigned int first_id, int sig_figs) {
+  if constexpr (std::is_same<Writer, csv_file_writer>::value)
+    init_filestream_writers(writers, group, kind, files.count, first_id,
+                            files.base, files.tag, files.suffix, sig_figs,
+                            std::string("# "));
+  else
+    init_filestream_writers(writers, group, kind, files.count, first_id,
+                            files.base, files.tag, files.suffix, sig_figs);
 }
 
-// A kind of output the run does not write gets writers without a file.
-template <typename Writer>
-void open_null(file_writers<Writer>& out, unsigned int count) {
-  if (out.writers.empty()) init_null_writers(out.writers, count);
+void throw_failures(const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  std::string msg;
+  for (const std::string& line : lines) {
+    if (!msg.empty()) msg += '\n';
+    msg += line;
+  }
+  throw std::invalid_argument(msg);
 }
 
 }  // namespace
@@ -75,63 +91,33 @@ void run_state::open_outputs() {
     save_single_paths = saves_single_paths(parser, num_chains);
 
   // The requests that no run could honour were refused before this point.
-  for (const output_files& files : list_outputs(parser, num_chains)) {
-    switch (files.slot) {
-      case output_files::sample:
-        open_held(sample, outputs, files, id, sig_figs, std::string("# "));
-        break;
-      case output_files::diagnostic_csv:
-        open_held(diagnostic_csv, outputs, files, id, sig_figs,
-                  std::string("# "));
-        break;
-      case output_files::combined:
-        open_held(combined, outputs, files, id, sig_figs, std::string("# "));
-        break;
-      case output_files::diagnostic_json:
-        open_held(diagnostic_json, outputs, files, id, sig_figs);
-        break;
-      case output_files::metric:
-        open_held(metric, outputs, files, id, sig_figs);
-        break;
-      case output_files::config:
-        open_held(config, outputs, files, id, sig_figs);
-        break;
-    }
-  }
-  const unsigned int n = num_chains;
-  open_null(sample, n);
-  open_null(diagnostic_csv, n);
-  open_null(diagnostic_json, n);
-  open_null(metric, n);
+  const std::vector<output_files> files = list_outputs(parser, num_chains);
+  for_each_slot(*this, [&](output_files::slot_type slot, auto& writers,
+                           output_kind kind, bool per_chain) {
+    for (const output_files& f : files)
+      if (f.slot == slot) open_held(writers, outputs, f, kind, id, sig_figs);
+    if (per_chain && writers.empty()) init_null_writers(writers, num_chains);
+  });
 
-  if (!config.writers.empty()) {
+  if (!config.empty()) {
     // The record gives back the settings that ran, not sig_figs digits.
-    config.writers[0].write_shortest_doubles();
-    write_config(config.writers[0], parser, model);
+    config[0].write_shortest_doubles();
+    write_config(config[0], parser, model);
   }
   write_headers();
-  outputs.begin_results();
 }
 
 void run_state::write_headers() {
   for (unsigned int i = 0; i < num_chains; ++i) {
-    write_config(sample.writers[i], parser, model);
-    write_diagnostic_config(diagnostic_csv.writers[i], parser, model);
+    write_config(sample[i], parser, model);
+    write_diagnostic_config(diagnostic_csv[i], parser, model);
   }
-  if (!combined.writers.empty())
-    write_config(combined.writers[0], parser, model);
+  if (!combined.empty()) write_config(combined[0], parser, model);
 }
 
 void run_state::finish_outputs(int code) {
   if (code == 0) outputs.commit();
-  std::vector<std::string> incomplete;
-  add_incomplete(sample.writers, sample.names, incomplete);
-  add_incomplete(diagnostic_csv.writers, diagnostic_csv.names, incomplete);
-  add_incomplete(diagnostic_json.writers, diagnostic_json.names, incomplete);
-  add_incomplete(metric.writers, metric.names, incomplete);
-  add_incomplete(config.writers, config.names, incomplete);
-  add_incomplete(combined.writers, combined.names, incomplete);
-  throw_incomplete(incomplete);
+  throw_failures(outputs.close());
 }
 
 }  // namespace cmdvelk

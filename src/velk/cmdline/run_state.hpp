@@ -22,15 +22,6 @@ namespace cmdvelk {
 using csv_file_writer = velk::callbacks::unique_stream_writer<std::ofstream>;
 using json_file_writer = velk::callbacks::json_writer<std::ofstream>;
 
-// Writers of one kind, one per chain or path, with the names of the files
-// they own (empty for writers without a file) for the check after the
-// run's last write.
-template <typename Writer>
-struct file_writers {
-  std::vector<Writer> writers;
-  std::vector<std::string> names;
-};
-
 // Everything one run holds between parsing and tear-down. Borrows the
 // parser, the model, the logger and the interrupt; owns the initial-value
 // contexts, every writer and the group of their files.
@@ -38,9 +29,9 @@ struct file_writers {
 // The output files are set up by open_outputs() alone, which the method's
 // branch calls once its checks have passed and its inputs are read, and
 // they belong to one output_group: no file is created or truncated before
-// the method's first result (a row, or a line below a file's column
-// names) or the run's successful end. A run that fails before that leaves
-// every file as it was.
+// the method's first result (a row of values or a block in a CSV file, a
+// finished gradient test) or the run's successful end. A run that fails
+// before that leaves every file as it was.
 class run_state {
  public:
   run_state(argument_parser& parser, velk::model::model_base& model,
@@ -60,9 +51,10 @@ class run_state {
   void open_outputs();
 
   // Call once the method has ended with `code`: a successful run (0)
-  // creates the files it has not created yet. Then raises
-  // std::invalid_argument naming, one line each, every output file a write
-  // to which failed (check_written).
+  // commits the group. Then closes every output file, which writes the
+  // bytes still pending, and raises std::invalid_argument naming, one line
+  // each, every file that could not be created or written whole
+  // (output_group::close).
   void finish_outputs(int code);
 
   argument_parser& parser;
@@ -90,14 +82,15 @@ class run_state {
   // Initial values are written nowhere.
   std::vector<velk::callbacks::writer> init_writers;
   velk::callbacks::writer null_writer;
-  file_writers<csv_file_writer> sample;
-  file_writers<csv_file_writer> diagnostic_csv;
-  file_writers<json_file_writer> diagnostic_json;
-  file_writers<json_file_writer> metric;
-  // The configuration record, written once by open_outputs().
-  file_writers<json_file_writer> config;
-  // The combined file of several Pathfinder paths; empty otherwise.
-  file_writers<csv_file_writer> combined;
+  // One writer per chain or path, without a file when the run writes no
+  // such file; the configuration record and the combined file of several
+  // Pathfinder paths have one writer when written, none otherwise.
+  std::vector<csv_file_writer> sample;
+  std::vector<csv_file_writer> diagnostic_csv;
+  std::vector<json_file_writer> diagnostic_json;
+  std::vector<json_file_writer> metric;
+  std::vector<json_file_writer> config;
+  std::vector<csv_file_writer> combined;
 
  private:
   void write_headers();
