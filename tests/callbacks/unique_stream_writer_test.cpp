@@ -11,6 +11,7 @@
 #include <functional>
 #include <iomanip>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -207,3 +208,81 @@ TEST(unique_stream_writer, failed_reports_a_file_that_did_not_open) {
 }
 
 }  // namespace
+
+// A block is written straight from its columns, as Eigen's own formatting
+// of the transposed block with the writer's format would write it, under
+// every stream format.
+TEST(unique_stream_writer, blocks_match_the_transposed_eigen_format) {
+  const Eigen::IOFormat format(Eigen::StreamPrecision, Eigen::DontAlignCols,
+                               ", ", "", "", "\n", "", "", ' ');
+  Eigen::MatrixXd m(3, 4);
+  m << 1.0 / 3, -2.5e-300, 1e21, 0, -0.0, 123456.789, 7, 1.5e-7, 42, -1e100,
+      2.0 / 3, 9.999999;
+  const std::vector<std::function<void(std::ostream&)>> formats = {
+      [](std::ostream&) {},
+      [](std::ostream& s) { s << std::setprecision(3); },
+      [](std::ostream& s) { s << std::setprecision(17); },
+      [](std::ostream& s) { s << std::setprecision(0); },
+      [](std::ostream& s) { s << std::scientific << std::setprecision(4); },
+      [](std::ostream& s) { s << std::fixed; },
+      [](std::ostream& s) { s << std::showpos; },
+  };
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    std::ostringstream expected;
+    formats[i](expected);
+    expected << m.transpose().format(format);
+    expected << m.rightCols(1).transpose().format(format);
+    temp_file file;
+    {
+      auto stream = open(file);
+      formats[i](*stream);
+      file_writer w(std::move(stream), "");
+      w(m);
+      w(m.rightCols(1));
+    }
+    EXPECT_EQ(expected.str(), file.content()) << "format " << i;
+  }
+}
+
+// The owner hears of the first row of values or block with a value, once,
+// before it reaches the stream; names, comment lines and empty rows or
+// blocks are not values.
+TEST(unique_stream_writer, on_first_values_is_called_before_the_first_values) {
+  Eigen::MatrixXd block(2, 1);
+  block << 1, 2;
+  Eigen::MatrixXd empty(2, 0);
+  const std::vector<file_case> cases = {
+      {"a row", [](file_writer& w) { w(std::vector<double>{1}); }, "1\n"},
+      {"a block", [&](file_writer& w) { w(block); }, "1, 2\n"},
+      {"names, text, blank line, empty row and block",
+       [&](file_writer& w) {
+         w(std::vector<std::string>{"x"});
+         w.write_vector(std::vector<std::string>{"y"});
+         w(std::string("text"));
+         w();
+         w(std::vector<double>{});
+         w(empty);
+       },
+       ""},
+  };
+  for (const auto& c : cases) {
+    temp_file file;
+    file_writer w(open(file), "# ");
+    int calls = 0;
+    std::string seen = "not called";
+    w.on_first_values([&] {
+      ++calls;
+      w.get_stream()->flush();
+      seen = file.content();
+    });
+    w(std::string("header"));
+    c.write(w);
+    w(std::vector<double>{3});
+    w(block);
+    EXPECT_EQ(1, calls) << c.label;
+    // The hook ran before the first values, after everything else.
+    const std::string content = file.content();
+    EXPECT_EQ(content.substr(0, content.find(c.expected + "3\n")), seen)
+        << c.label;
+  }
+}
