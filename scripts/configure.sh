@@ -6,13 +6,20 @@
 configure() {
   local dir=$1
   shift
-  local compiler=g++ arg
+  local compiler=g++ arg cached
   for arg in "$@"; do
     case $arg in -DCMAKE_CXX_COMPILER=*) compiler=${arg#*=} ;; esac
   done
+  # The cache holds the compiler's full path: a compiler given by its name
+  # matches any directory, one given by a path that path.
+  cached=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$dir/CMakeCache.txt" 2>/dev/null || true)
+  case $compiler in
+    */*) [ "$cached" = "$compiler" ] || cached="" ;;
+    *) [ "${cached##*/}" = "$compiler" ] || cached="" ;;
+  esac
   if [ -f "$dir/CMakeCache.txt" ] && ! {
       grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$dir/CMakeCache.txt" &&
-      grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=.*/$compiler\$" "$dir/CMakeCache.txt"; }; then
+      [ -n "$cached" ]; }; then
     echo "${dir#"$root"/}: configured for another generator or compiler; configuring it afresh"
     rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
   fi
