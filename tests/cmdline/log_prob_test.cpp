@@ -165,4 +165,36 @@ TEST(services_log_prob_grad, a_failing_point_keeps_the_lines_before_it) {
   EXPECT_EQ(2u, lines_of(out.str()).size()) << out.str();
 }
 
+// The first row is the run's first result: the caller hears of it once,
+// after its point is evaluated and before its line is written, and not at
+// all when the first point fails.
+TEST(services_log_prob_grad, first_row_is_reported_before_its_line) {
+  const toy_model model({0.5});
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<double> good{0.1, 0.2, 0.3, -0.4, 0.5, -0.6};
+  const std::vector<double> bad{nan, 0.2, 0.3, -0.4, 0.5, -0.6};
+  struct first_case {
+    points set;
+    int calls;
+  };
+  const std::vector<first_case> cases = {{{good, good}, 1}, {{bad, good}, 0}};
+  for (const first_case& c : cases) {
+    std::ostringstream out;
+    int calls = 0;
+    std::size_t lines_at_call = 0;
+    try {
+      cmdvelk::services_log_prob_grad(model, true, c.set, -1, out, [&] {
+        ++calls;
+        lines_at_call = lines_of(out.str()).size();
+      });
+    } catch (const std::domain_error&) {
+    }
+    EXPECT_EQ(c.calls, calls);
+    // The header only.
+    if (calls == 1) {
+      EXPECT_EQ(1u, lines_at_call);
+    }
+  }
+}
+
 }  // namespace
