@@ -160,6 +160,105 @@ TEST(program_failed_run, leaves_every_earlier_file_as_it_was) {
   }
 }
 
+// Runs that get as far as comment lines (the configuration, adaptation
+// notes, a table heading) but fail before any result: those lines are held
+// back, and every earlier file stays as it was.
+TEST(program_failed_run, leaves_earlier_files_when_it_fails_before_a_result) {
+  struct late_case {
+    std::vector<std::string> args;     // the method's words
+    std::vector<std::string> more;     // after the data
+    std::vector<std::string> earlier;  // files that exist beforehand
+    std::string err;
+  };
+  // A mode of the density without the Jacobian: laplace, which takes the
+  // Jacobian, finds its Hessian not negative definite there.
+  const auto optimum = run_korvex(
+      with_data({"optimize"}, {"random", "seed=1", "output", "file=opt.csv"}),
+      with_small_data());
+  ASSERT_EQ(0, optimum.status) << optimum.err;
+  const std::string dropped
+      = "velk::variational::normal_meanfield::calc_grad: The number of "
+        "dropped evaluations has reached its maximum amount (10). Your model "
+        "may be either severely ill-conditioned or misspecified.\n";
+  const std::string no_start
+      = "Optimization terminated with error: Line search failed to achieve "
+        "a sufficient decrease, no more progress can be made Optimization "
+        "failed to start, pathfinder cannot be run.\n";
+  const std::vector<late_case> cases = {
+      // Adaptation finishes; the first gradient ascent step fails.
+      {{"variational", "init=20"},
+       {"random", "seed=1", "output", "file=o.csv"},
+       {"o.csv"},
+       dropped},
+      {{"variational", "init=20"},
+       {"random", "seed=1", "output", "file=o.csv", "diagnostic_file=dg.csv"},
+       {"o.csv", "dg.csv"},
+       dropped},
+      {{"pathfinder", "num_paths=1", "init=20"},
+       {"random", "seed=3", "output", "file=o.csv", "diagnostic_file=dg.json"},
+       {"o.csv", "dg.json"},
+       no_start},
+      {{"laplace", "mode=opt.csv", "draws=20"},
+       {"output", "file=o.csv", "diagnostic_file=ld.json"},
+       {"o.csv", "ld.json"},
+       "Laplace approximation: the Hessian of the log density at the mode is "
+       "not negative definite, so the mode is not a local maximum and no "
+       "normal approximation exists there. Check that the mode comes from a "
+       "converged optimization with the same jacobian setting.\n"},
+      // Four paths, none of which can take a step: neither the combined
+      // files nor any path's own are touched.
+      {{"pathfinder", "init_alpha=1e300", "save_single_paths=1"},
+       {"random", "seed=3", "output", "file=o.csv", "diagnostic_file=dg.json"},
+       {"o.csv", "o_path_1.csv", "o_path_2.csv", "o_path_3.csv",
+        "o_path_4.csv", "dg.json", "dg_path_1.json", "dg_path_2.json",
+        "dg_path_3.json", "dg_path_4.json"},
+       paths_failed(no_start)},
+  };
+  for (const late_case& c : cases) {
+    file_set inputs
+        = with_small_data({{"opt.csv", optimum.files.at("opt.csv")}});
+    for (const std::string& name : c.earlier)
+      inputs[name] = "earlier " + name + "\n";
+    const auto run = run_korvex(with_data(c.args, c.more), inputs);
+    const std::string words = words_of(c.args) + words_of(c.more);
+    EXPECT_EQ(1, run.status) << words;
+    EXPECT_EQ(c.err, run.err) << words;
+    EXPECT_EQ(std::vector<std::string>{}, file_names(run.files)) << words;
+  }
+}
+
+// A gradient test that finds errors has still finished: it exits with 1,
+// yet its table is the result and replaces the earlier file.
+TEST(program_failed_run,
+     a_gradient_test_with_errors_replaces_the_earlier_file) {
+  const auto run = run_korvex(
+      with_data({"diagnose", "test=gradient", "error=1e-12"},
+                {"random", "seed=1", "output", "file=o.csv"}),
+      with_small_data({{"o.csv", "earlier o.csv\n"}}));
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("", run.err);
+  ASSERT_EQ(std::vector<std::string>{"o.csv"}, file_names(run.files));
+  const std::string& csv = run.files.at("o.csv");
+  EXPECT_EQ(std::string::npos, csv.find("earlier")) << csv;
+  // The table as printed, from the log density to the last parameter's
+  // row, is in the file as comment lines.
+  const std::vector<std::string> out = korvex_test::lines_of(run.out);
+  std::size_t first = 0;
+  while (first < out.size()
+         && out[first].find("Log probability=") == std::string::npos)
+    ++first;
+  ASSERT_LT(first + 2, out.size()) << run.out;
+  ASSERT_EQ(" param idx           value           model     finite diff"
+            "           error",
+            out[first + 2]);
+  std::string table;
+  for (std::size_t i = first; i < first + 15 && i < out.size(); ++i)
+    table += "# " + out[i] + "\n";
+  EXPECT_EQ(0u, out.at(first + 14).find("        11 ")) << run.out;
+  EXPECT_NE(std::string::npos, csv.find("\n" + table)) << csv;
+  EXPECT_EQ('\n', csv.back());
+}
+
 // A run that fails after its first row keeps its complete rows.
 TEST(program_failed_run, keeps_the_rows_written_before_the_failure) {
   const std::string good = "0,0,1,1,1,1,1,1,1,1,0,0,0,0\n";

@@ -73,6 +73,17 @@ pid_t start(const std::vector<std::string>& args, const fs::path& base,
     ::dup2(in_fd, 0);
     ::dup2(out_fd, 1);
     ::dup2(err_fd, 2);
+    // Ignored signals and the mask survive exec, and a test started in the
+    // background of a script inherits SIGINT and SIGQUIT ignored: the run
+    // gets them as a command run from a terminal does.
+    struct sigaction by_default = {};
+    by_default.sa_handler = SIG_DFL;
+    sigemptyset(&by_default.sa_mask);
+    for (const int signal : {SIGINT, SIGQUIT, SIGPIPE})
+      ::sigaction(signal, &by_default, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     if (limits.open_files_soft != 0 || limits.open_files_hard != 0) {
       rlimit open_files;
       if (::getrlimit(RLIMIT_NOFILE, &open_files) != 0) ::_exit(126);
