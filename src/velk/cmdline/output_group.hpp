@@ -42,9 +42,9 @@ class output_group {
   output_group(const output_group&) = delete;
   output_group& operator=(const output_group&) = delete;
 
-  // A stream for the named file, which is not created yet (once the group
-  // has committed, it is created at its first write). sig_figs >= 0 sets
-  // the precision; -1 keeps six significant digits.
+  // A stream for the named file, which is not created yet: it is once the
+  // group has committed and the file's kind lets its first bytes out.
+  // sig_figs >= 0 sets the precision; -1 keeps six significant digits.
   std::unique_ptr<held_file_stream> create(const std::string& name,
                                            output_kind kind, int sig_figs);
 
