@@ -50,7 +50,10 @@ TEST(program_write_failure, a_full_device_fails_the_run_for_every_output) {
   };
   for (const full_case& c : cases) {
     std::vector<std::string> args = c.args;
-    args.insert(args.end(), {"data", "file=small.data.json"});
+    // A fixed seed: a run that fails before its first result writes
+    // nothing, and so fails no write.
+    args.insert(args.end(),
+                {"data", "file=small.data.json", "random", "seed=3"});
     const auto run = run_korvex(
         args,
         with_small_data({{"u.json", "{\"params_r\": [0, 0.5, 0, 0, 0, 0, 0, "
