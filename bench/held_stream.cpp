@@ -5,12 +5,13 @@
 // formats a wide matrix (a dense metric in JSON). Each case writes 1 MB and closes the file. The
 // summary prints held / plain for each; the target is at most 1.2.
 
+#include "fastest_reporter.hpp"
+
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 #include <velk/callbacks/write_row.hpp>
@@ -97,34 +98,17 @@ BENCHMARK(lines_of_100kb_by_token<false>)
     ->Name("lines_of_100kb_by_token/plain")
     ->Unit(benchmark::kMillisecond);
 
-// The fastest repetition of each case, in seconds per iteration.
-std::map<std::string, double> fastest;
-
-class figure_reporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
-      const std::string name = r.run_name.function_name;
-      const double t
-          = r.real_accumulated_time / static_cast<double>(r.iterations);
-      auto found = fastest.find(name);
-      if (found == fastest.end() || t < found->second) fastest[name] = t;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  figure_reporter reporter;
+  korvex_bench::fastest_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
   for (const char* c : {"rows_of_4kb", "lines_of_100kb_by_token"}) {
-    const double held = fastest[std::string(c) + "/held"];
-    const double plain = fastest[std::string(c) + "/plain"];
+    const double held = reporter.seconds[std::string(c) + "/held"];
+    const double plain = reporter.seconds[std::string(c) + "/plain"];
     if (held > 0 && plain > 0)
       std::printf("%-24s held %7.2f ms, plain %7.2f ms: held / plain %.2f "
                   "(target <= 1.2)\n",

@@ -5,6 +5,7 @@
 // in plain double (korvex_floor.hpp). Prints each time as a ratio to the
 // floor.
 
+#include "fastest_reporter.hpp"
 #include "korvex_floor.hpp"
 #include "realistic_example.hpp"
 
@@ -97,31 +98,11 @@ BENCHMARK_CAPTURE(log_prob_double, large, std::string("large"))
 BENCHMARK_CAPTURE(log_prob_gradient, large, std::string("large"))
     ->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's fastest time per iteration over its repetitions
-// (the one least disturbed by other work on the machine), so that the
-// ratios can be printed after the table.
-class ratio_reporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
-        const double t =
-            r.real_accumulated_time / static_cast<double>(r.iterations);
-        const std::string name = r.run_name.str();
-        const auto it = seconds.find(name);
-        if (it == seconds.end() || t < it->second) seconds[name] = t;
-      }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  ratio_reporter reporter;
+  korvex_bench::fastest_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const char* set : {"realistic", "large"}) {
     const auto f = reporter.seconds.find(std::string("log_prob_floor/") + set);
