@@ -56,10 +56,8 @@ held_file_buf::~held_file_buf() {
   // The driver closes every file; a run that ends by an exception does
   // not, and a CSV file keeps its complete lines as after a sync. A JSON
   // file is whole only once closed.
-  if (committed_ && !closed_ && !failed_ && kind_ == output_kind::csv) {
-    note_line_ends();
-    if (line_end_ > 0) write_lines();
-  }
+  if (committed_ && !closed_ && !failed_ && kind_ == output_kind::csv)
+    write_lines();
   if (fd_ >= 0) ::close(fd_);
   group_->leave(index_);
 }
@@ -79,8 +77,7 @@ void held_file_buf::commit() {
       if (pending() > 0) write_out(pending());
       return;
     case output_kind::csv:
-      note_line_ends();
-      if (line_end_ > 0) write_lines();
+      write_lines();
       return;
   }
 }
@@ -108,8 +105,7 @@ int held_file_buf::sync() {
   if (failed_) return -1;
   // A JSON file waits for close(), so that it appears whole.
   if (!committed_ || closed_ || kind_ == output_kind::json) return 0;
-  note_line_ends();
-  return line_end_ == 0 || write_lines() ? 0 : -1;
+  return write_lines() ? 0 : -1;
 }
 
 void held_file_buf::note_line_ends() {
@@ -123,17 +119,18 @@ void held_file_buf::note_line_ends() {
   scanned_ = used;
 }
 
-bool held_file_buf::write_lines() { return write_out(line_end_); }
+// Writes the complete lines pending, if any.
+bool held_file_buf::write_lines() {
+  note_line_ends();
+  return line_end_ == 0 || write_out(line_end_);
+}
 
 // The put area is full. Once committed, complete lines beyond the bound go
 // out; the buffer doubles when an unfinished line fills more than half of
 // it, so that each byte is copied a bounded number of times however long
 // its line.
 bool held_file_buf::make_room() {
-  note_line_ends();
-  if (committed_ && pending() >= max_pending && line_end_ > 0
-      && !write_lines())
-    return false;
+  if (committed_ && pending() >= max_pending && !write_lines()) return false;
   const std::size_t used = pending();
   if (capacity_ > 0 && capacity_ - used >= capacity_ / 2) return true;
   const std::size_t capacity

@@ -57,8 +57,6 @@ class held_file_buf : public std::streambuf {
   // and not once the file could not be created.
   bool is_open() const { return !closed_ && !cannot_create_; }
 
-  bool failed() const { return failed_; }
-
   // For a failed file, the line that names it in the run's error:
   //   Can't create output file, "<name>": <reason>
   //   Error writing output file "<name>": the file is incomplete.
